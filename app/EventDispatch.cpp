@@ -1,0 +1,33 @@
+#include "EventDispatch.h"
+
+#include "ErrorBox.h"
+#include "PlayerError.h"
+
+#include <exception>
+
+void dispatchEvent(const TNotifyEvent &handler, QObject *sender) noexcept
+{
+    if (!handler)
+        return;
+    QString message;
+    try {
+        handler(sender);
+        return;
+    } catch (const std::exception &error) {
+        message = QString::fromUtf8(error.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    try {
+        ErrorBox::show(message);
+    } catch (...) {
+        // Nothing is left to tell the user with; keep the event loop alive.
+    }
+}
+
+void dispatchTick(const TNotifyEvent &handler, QObject *sender) noexcept
+{
+    if (ErrorBox::isOpen())
+        return;
+    dispatchEvent(handler, sender);
+}

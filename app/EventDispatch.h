@@ -1,0 +1,11 @@
+#pragma once
+
+#include "TNotifyEvent.h"
+
+// The one place where controls run their event handlers. A handler may raise;
+// its error is shown here, so no exception ever unwinds through Qt's or
+// GStreamer's frames.
+void dispatchEvent(const TNotifyEvent &handler, QObject *sender) noexcept;
+
+// The same for timer ticks, which do nothing while an error box is open.
+void dispatchTick(const TNotifyEvent &handler, QObject *sender) noexcept;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Reading one folder the way the file list shows it, straight from readdir so
+// that a folder of a hundred thousand files loads quickly.
+namespace FolderListing {
+
+// The patterns of a mask such as "*.WAV;*.MID", as file-system bytes; empty
+// parts are dropped.
+QList<QByteArray> patternsOf(const QString &mask);
+
+// True when the name matches one of the patterns, ignoring case.
+bool matchesAny(const char *name, const QList<QByteArray> &patterns);
+
+// The names of the regular files (and links to regular files) of the folder
+// that match one of the patterns, hidden names left out, each once, sorted.
+// Returns 0, or the errno that kept the folder from being read.
+int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringList &names);
+
+// Alphabetical ignoring case; names equal but for case keep a fixed order.
+void sortNames(QStringList &names);
+
+} // namespace FolderListing

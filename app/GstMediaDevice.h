@@ -1,0 +1,46 @@
+#pragma once
+
+#include "MediaDevice.h"
+
+#include <QString>
+
+#include <memory>
+
+// Where the device sends sound and picture. Each is a GStreamer bin
+// description ("fakesink sync=true", "pulsesink"); empty means the sink that
+// suits a desktop.
+struct MediaSinks {
+    QString audio;
+    QString video;
+};
+
+// The media device over GStreamer's playbin. This class is the only code of
+// the program that speaks GStreamer.
+class GstMediaDevice : public MediaDevice {
+public:
+    explicit GstMediaDevice(MediaSinks sinks = {});
+    ~GstMediaDevice() override;
+
+    // Loads GStreamer and builds the pipeline ahead of the first open, so the
+    // first file opens as quickly as the rest. Optional; open does it too.
+    void warmUp();
+
+    void open(const QString &path) override;
+    void close() override;
+    bool isOpen() const override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    MediaMode mode() override;
+    std::int32_t positionMs() override;
+    std::int32_t lengthMs() override;
+    bool hasEnded() override;
+    std::optional<QString> takePlaybackError() override;
+    void setEndListener(std::function<void()> listener) override;
+
+private:
+    // Everything GStreamer, kept out of this header so nothing above the
+    // device includes a GStreamer header.
+    struct Pipeline;
+    std::unique_ptr<Pipeline> pipeline;
+};

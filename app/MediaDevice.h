@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// The device's modes, in the order and with the values of the media control
+// interface the player was first written for.
+enum class MediaMode : int {
+    NotReady = 0,
+    Stopped = 1,
+    Playing = 2,
+    Recording = 3,
+    Seeking = 4,
+    Paused = 5,
+    Open = 6,
+};
+
+// The error every operation but open raises while no file is open.
+inline constexpr const char *kNoDeviceOpen = "No MCI device open";
+
+// The one resource all playback handlers share: it holds one file at a time.
+// Every operation runs on the GUI thread; failures are raised as PlayerError.
+class MediaDevice {
+public:
+    virtual ~MediaDevice() = default;
+
+    // Closes the open file, if any, then opens path and returns once it is
+    // ready at its start. On failure no file is open afterwards.
+    virtual void open(const QString &path) = 0;
+    // Closes the open file, if any. Never raises.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // At the end, rewinds first; then starts at the position; returns at once.
+    virtual void play() = 0;
+    // Playing: pauses. Paused: resumes. Any other mode: nothing.
+    virtual void pause() = 0;
+    // Stops, keeping the position.
+    virtual void stop() = 0;
+
+    // With no file open: neither Playing nor Paused.
+    virtual MediaMode mode() = 0;
+    virtual std::int32_t positionMs() = 0;
+    virtual std::int32_t lengthMs() = 0;
+
+    // True once the open file has played to its end on its own, or stopped
+    // part-way on an error of the media service. Open, play and stop clear it.
+    virtual bool hasEnded() = 0;
+    // The error that stopped playback part-way, handed out once.
+    virtual std::optional<QString> takePlaybackError() = 0;
+
+    // Called on the GUI thread soon after the open file ends on its own.
+    virtual void setEndListener(std::function<void()> listener) = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// What the media device reads of a file itself before GStreamer sees it:
+// checks that keep a file from blocking or hanging GStreamer, and a length
+// GStreamer gets wrong. Paths are file-system bytes; name is how errors
+// name the file. The checks raise PlayerError.
+
+// A missing, unreadable or special file (a FIFO would block the open for ever).
+void requireReadableFile(const QByteArray &path, const QString &name);
+// A Standard MIDI File whose chunk runs past its end.
+void requireWholeMidiChunks(const QByteArray &path, const QString &name);
+// The true length of an IMA or MS ADPCM WAV; nothing for any other file.
+std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// An error raised by a control. Handlers never catch it; the event dispatch
+// shows its message to the user and the event loop goes on.
+class PlayerError : public std::runtime_error {
+public:
+    explicit PlayerError(const QString &message)
+        : std::runtime_error(message.toStdString()) {}
+
+    QString message() const { return QString::fromStdString(what()); }
+};

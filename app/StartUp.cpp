@@ -1,0 +1,72 @@
+#include "StartUp.h"
+
+#include "ApplicationTitle.h"
+#include "GstMediaDevice.h"
+#include "TForm1.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QTimer>
+
+namespace {
+
+// GStreamer loads once the window has painted, so start-up shows the window
+// first and the first file still opens quickly.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(GstMediaDevice *device, std::function<void(TForm1 &)> hook)
+        : device(device), hook(std::move(hook))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            auto *form = static_cast<TForm1 *>(watched);
+            QTimer::singleShot(0, form, [this, form] {
+                if (hook)
+                    hook(*form);
+                device->warmUp();
+            });
+        }
+        return false;
+    }
+
+private:
+    GstMediaDevice *device;
+    std::function<void(TForm1 &)> hook;
+};
+
+// The same pictures the desktop entry's icon installs, built in: looking the
+// icon up in the desktop's theme would cost start-up about ten milliseconds.
+QIcon windowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(QString::fromLatin1(kApplicationId)).arg(size));
+    return icon;
+}
+
+} // namespace
+
+int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPaint)
+{
+    QApplication app(argc, argv);
+    // The name gives the window its class, which the desktop entry matches.
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+    QApplication::setWindowIcon(windowIcon());
+
+    auto device = std::make_unique<GstMediaDevice>();
+    AfterFirstPaint afterPaint(device.get(), std::move(afterFirstPaint));
+    TForm1 form(std::move(device));
+    Form1 = &form;
+    form.installEventFilter(&afterPaint);
+    form.show();
+    const int result = QApplication::exec();
+    Form1 = nullptr;
+    return result;
+}

@@ -1,0 +1,202 @@
+#include "TFileListBox.h"
+
+#include "EventDispatch.h"
+#include "FileListModel.h"
+#include "FileNames.h"
+#include "FolderListing.h"
+#include "ListGlyphs.h"
+#include "PlayerError.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+// Gives every row the list's item height; with uniform item sizes the view
+// asks only once, not once per entry.
+class FileListRowDelegate : public QStyledItemDelegate {
+public:
+    FileListRowDelegate(QObject *parent, int heightPx)
+        : QStyledItemDelegate(parent), heightPx(heightPx)
+    {
+    }
+
+    void setHeight(int newHeightPx) { heightPx = newHeightPx; }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), heightPx};
+    }
+
+private:
+    int heightPx;
+};
+
+namespace {
+
+// The process's current directory with its bytes kept (QDir::currentPath
+// would turn a non-UTF-8 name into U+FFFD).
+QString currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return fromFileSystem(QByteArray(buffer.data()));
+}
+
+QString absoluteFolder(const QString &folder)
+{
+    const QString absolute = folder.startsWith(u'/') ? folder : currentDirectory() + u'/' + folder;
+    return QDir::cleanPath(absolute);
+}
+
+} // namespace
+
+// The list starts on the current directory with an empty mask, which lists
+// nothing: the window sets the mask next, and reading a large folder twice at
+// start-up would be wasted.
+TFileListBox::TFileListBox(QWidget *parent)
+    : QListView(parent),
+      model(new FileListModel(this)),
+      directory(currentDirectory())
+{
+    // Built here, once itemHeightPx holds its value.
+    delegate = new FileListRowDelegate(this, itemHeightPx);
+    setModel(model);
+    setItemDelegate(delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    model->setIcons(ListGlyphs::file(), ListGlyphs::executable());
+}
+
+TFileListBox::~TFileListBox() = default;
+
+void TFileListBox::setDirectory(const QString &folder)
+{
+    const QString absolute = absoluteFolder(folder);
+    if (absolute == directory)
+        return;
+    showFolder(absolute, mask);
+}
+
+void TFileListBox::setMask(const QString &newMask)
+{
+    if (newMask == mask)
+        return;
+    mask = newMask;
+    reload();
+}
+
+QString TFileListBox::FileName() const
+{
+    const int index = ItemIndex();
+    if (index < 0)
+        return {};
+    const QString separator = directory.endsWith(u'/') ? QString() : QStringLiteral("/");
+    return directory + separator + model->names().at(index);
+}
+
+int TFileListBox::ItemIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TFileListBox::setItemIndex(int index)
+{
+    if (index >= 0 && index < Count()) {
+        const QModelIndex row = model->index(index);
+        selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        scrollTo(row);
+    } else {
+        selectionModel()->clear();
+    }
+    // The user's next move counts from the entry shown as selected. In the
+    // original it counted from the last entry the user had chosen, so after
+    // the run had moved on, going back to that entry played nothing.
+    indexAtLastChange = ItemIndex();
+}
+
+int TFileListBox::Count() const { return int(model->names().size()); }
+
+QStringList TFileListBox::Items() const { return model->names(); }
+
+void TFileListBox::Update() { reload(); }
+
+void TFileListBox::setItemHeight(int heightPx)
+{
+    itemHeightPx = heightPx;
+    delegate->setHeight(heightPx);
+    scheduleDelayedItemsLayout();
+}
+
+void TFileListBox::setShowGlyphs(bool show) { model->setShowGlyphs(show); }
+
+bool TFileListBox::ShowGlyphs() const { return model->showGlyphs(); }
+
+void TFileListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    userSelectionChanged();
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent *event)
+{
+    QListView::keyPressEvent(event);
+    userSelectionChanged();
+}
+
+void TFileListBox::showFolder(const QString &folder, const QString &newMask)
+{
+    QStringList names;
+    const int error =
+        FolderListing::read(toFileSystem(folder), FolderListing::patternsOf(newMask), names);
+    if (error != 0) {
+        throw PlayerError(QStringLiteral("Cannot read the folder \"%1\": %2")
+                              .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    directory = folder;
+    mask = newMask;
+    showNames(std::move(names));
+}
+
+void TFileListBox::reload()
+{
+    QStringList names;
+    if (FolderListing::read(toFileSystem(directory), FolderListing::patternsOf(mask), names) != 0)
+        names.clear();
+    showNames(std::move(names));
+}
+
+void TFileListBox::showNames(QStringList names)
+{
+    // A model reset also drops the selection and the current row.
+    model->setNames(std::move(names));
+    raiseChange();
+}
+
+void TFileListBox::raiseChange()
+{
+    indexAtLastChange = ItemIndex();
+    dispatchEvent(OnChange, this);
+}
+
+// Only the user's own moves count; taking the selection away (Ctrl+Space) is
+// not a move to an entry.
+void TFileListBox::userSelectionChanged()
+{
+    const int index = ItemIndex();
+    if (index >= 0 && index != indexAtLastChange)
+        raiseChange();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "TNotifyEvent.h"
+
+#include <QListView>
+#include <QString>
+#include <QStringList>
+
+class FileListModel;
+class FileListRowDelegate;
+
+// The list of one folder's files that match a mask such as "*.WAV;*.MID".
+// Patterns match names ignoring case; regular files and links to them are
+// listed, sorted ignoring case, each once; folders, hidden names and special
+// files (FIFOs, sockets, devices) are not. Only one entry can be selected.
+class TFileListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit TFileListBox(QWidget *parent);
+    ~TFileListBox() override;
+
+    // The folder shown, as an absolute path without a trailing "/" (but "/").
+    QString Directory() const { return directory; }
+    // Shows another folder; reloads when it differs from the current one.
+    void setDirectory(const QString &folder);
+
+    QString Mask() const { return mask; }
+    // Reloads when the mask differs from the current one; an equal mask
+    // changes nothing.
+    void setMask(const QString &newMask);
+
+    // The full path of the selected entry, or empty when none is selected.
+    QString FileName() const;
+    // Path apply: moves to a folder, a folder plus a pattern, or selects a file.
+    void setFileName(const QString &path);
+
+    // -1 when nothing is selected.
+    int ItemIndex() const;
+    // Raises no OnChange; an index outside the entries leaves no selection.
+    // The user's next move is then measured from the index written.
+    void setItemIndex(int index);
+
+    int Count() const;
+    QStringList Items() const;
+
+    // Reads the folder again with the current mask. Raises OnChange with
+    // nothing selected.
+    void Update();
+
+    // Every row is this many pixels high.
+    void setItemHeight(int heightPx);
+    int ItemHeight() const { return itemHeightPx; }
+
+    // A small picture left of each name: an executable's for ".exe", ".com",
+    // ".bat" and ".pif", a plain file's otherwise.
+    void setShowGlyphs(bool show);
+    bool ShowGlyphs() const;
+
+    // Raised when the user moves the selection to an index other than the one
+    // recorded at the previous OnChange, after every reload (nothing selected),
+    // and when a write of FileName selects an entry.
+    TNotifyEvent OnChange;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Reads the folder with the mask and shows it; raises PlayerError, leaving
+    // everything as it was, when the folder cannot be read.
+    void showFolder(const QString &folder, const QString &newMask);
+    // The same, and the folder becomes the process's current directory.
+    void moveTo(const QString &folder, const QString &newMask);
+    // Reads the current folder again; a folder that has gone shows nothing.
+    void reload();
+    void showNames(QStringList names);
+    void raiseChange();
+    void userSelectionChanged();
+
+    FileListModel *model;
+    FileListRowDelegate *delegate;
+    int itemHeightPx = 16;
+    QString directory;
+    QString mask;
+    int indexAtLastChange = -1;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QComboBox>
+#include <QString>
+#include <QStringList>
+
+class TFileListBox;
+
+// A drop-down list that cannot be edited. Its entries come from a filter text
+// of alternating descriptions and patterns ("WAV|*.WAV|MIDI|*.MID"); when the
+// user picks an entry, its pattern becomes the linked list's mask.
+class TFilterComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TFilterComboBox(QWidget *parent);
+
+    void setFilter(const QString &filter);
+    QString Filter() const { return filter; }
+
+    // Linked once every control exists, so building the box writes no mask.
+    void setFileList(TFileListBox *list) { fileList = list; }
+    TFileListBox *FileList() const { return fileList; }
+
+    QStringList descriptions() const;
+    QStringList patterns() const { return entryPatterns; }
+    // The pattern of the entry shown.
+    QString Mask() const;
+
+private:
+    void userPickedEntry(int index);
+
+    QString filter;
+    QStringList entryPatterns;
+    TFileListBox *fileList = nullptr;
+};

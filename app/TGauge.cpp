@@ -1,0 +1,57 @@
+#include "TGauge.h"
+
+#include "GaugeAccessible.h"
+
+#include <QAccessible>
+#include <QPainter>
+
+#include <algorithm>
+
+TGauge::TGauge(QWidget *parent) : QWidget(parent)
+{
+    static const bool accessibleAsProgressBar = [] {
+        QAccessible::installFactory(gaugeAccessibleFactory);
+        return true;
+    }();
+    (void)accessibleAsProgressBar;
+}
+
+void TGauge::setProgress(int percent)
+{
+    const int clamped = std::clamp(percent, 0, 100);
+    if (clamped == progress)
+        return;
+    progress = clamped;
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, progress);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void TGauge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect frame = rect();
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+
+    const QRect field = frame.adjusted(1, 1, -1, -1);
+    const int filledWidth = field.width() * progress / 100;
+    const QRect filled(field.left(), field.top(), filledWidth, field.height());
+    const QRect empty(field.left() + filledWidth, field.top(), field.width() - filledWidth,
+                      field.height());
+    painter.fillRect(empty, Qt::white);
+    painter.fillRect(filled, Qt::black);
+
+    // Black text over white and white text over black, so the digits stay
+    // readable where the bar passes under them.
+    const QString text = QString::asprintf("%d%%", progress);
+    painter.setClipRect(empty);
+    painter.setPen(Qt::black);
+    painter.drawText(field, Qt::AlignCenter, text);
+    painter.setClipRect(filled);
+    painter.setPen(Qt::white);
+    painter.drawText(field, Qt::AlignCenter, text);
+}

@@ -1,0 +1,87 @@
+#include "TLMDBrowseEdit.h"
+
+#include "EventDispatch.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QToolButton>
+
+namespace {
+
+// The desktop's own folder picker: folders only, no title, starting at the
+// user's desktop folder, or at home where there is none.
+std::optional<QString> pickFolderFromDesktop(QWidget *parent)
+{
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (start.isEmpty() || !QDir(start).exists())
+        start = QDir::homePath();
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent, QString(), start, QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(QDir(start).absoluteFilePath(chosen));
+}
+
+// Focus that moves to another control of the window; focus lost to another
+// window, to an error box or to a picker dialog does not leave the box.
+bool movesWithinWindow(Qt::FocusReason reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+} // namespace
+
+TLMDBrowseEdit::TLMDBrowseEdit(QWidget *parent)
+    : QWidget(parent),
+      lineEdit(new QLineEdit(this)),
+      button(new QToolButton(this)),
+      folderPicker(pickFolderFromDesktop)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(lineEdit, 1);
+    layout->addWidget(button);
+
+    button->setText(QStringLiteral("..."));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedWidth(17);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+
+    lineEdit->setCursor(Qt::IBeamCursor);
+    setFocusPolicy(lineEdit->focusPolicy());
+    setFocusProxy(lineEdit);
+    lineEdit->installEventFilter(this);
+
+    connect(button, &QToolButton::clicked, this, &TLMDBrowseEdit::browse);
+}
+
+QString TLMDBrowseEdit::Text() const { return lineEdit->text(); }
+
+void TLMDBrowseEdit::setText(const QString &text) { lineEdit->setText(text); }
+
+void TLMDBrowseEdit::setFolderPicker(FolderPicker picker)
+{
+    folderPicker = picker ? std::move(picker) : FolderPicker(pickFolderFromDesktop);
+}
+
+bool TLMDBrowseEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lineEdit && event->type() == QEvent::FocusOut
+        && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason())) {
+        // Queued, so the handler runs once the focus has reached the other control.
+        QMetaObject::invokeMethod(
+            this, [this] { dispatchEvent(OnAfterExit, this); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TLMDBrowseEdit::browse()
+{
+    if (const std::optional<QString> folder = folderPicker(window()))
+        setText(*folder);
+}

@@ -1,0 +1,12 @@
+// The player's own start-up, reporting its first paint and idle memory.
+
+#include "StartUp.h"
+#include "startup_probe.h"
+
+int main(int argc, char **argv)
+{
+    return runPlayer(argc, argv, [](TForm1 &) {
+        startup_probe::reportFirstPaint();
+        startup_probe::reportIdleMemoryThenQuit();
+    });
+}

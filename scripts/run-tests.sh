@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Sets up the player and its test tools, builds everything and runs the whole
+# test suite through CTest: once as built, then once more built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+werror=OFF
+[[ "${CI:-}" == "true" ]] && werror=ON
+
+"$root/scripts/setup.sh" --tests -DPLAYER_TESTS=ON -DPLAYER_BENCH=ON -DPLAYER_WERROR=$werror
+status=0
+# The end-to-end tests listen to real time: they run after the rest, one at a
+# time, so no other test's load makes them miss a beat.
+(cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --label-exclude end-to-end) ||
+  status=1
+(cd "$root/build" && ctest --output-on-failure --label-regex end-to-end) || status=1
+
+echo "== The same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitized="$root/build-sanitize"
+cmake -S "$root" -B "$sanitized" -DPLAYER_SANITIZE=ON -DPLAYER_TESTS=ON -DPLAYER_BENCH=OFF \
+  -DPLAYER_WERROR=$werror >/dev/null
+cmake --build "$sanitized" --parallel "$jobs"
+suppressions="$root/tests/sanitizers"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
+# Leaks are looked for in the unit tests and the long run. Full stack walks
+# tell our code from the libraries', which are built without frame pointers,
+# but slow every allocation about tenfold: the bad-media corpus and the
+# end-to-end tests run with the other checks only.
+(cd "$sanitized" &&
+  ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0" \
+  LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+  LONG_RUN_FILES=100 \
+  ctest --output-on-failure --parallel "$jobs" --label-exclude "end-to-end|packaging" \
+    --exclude-regex bad_media_corpus) || status=1
+(cd "$sanitized" &&
+  ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --tests-regex bad_media_corpus &&
+  ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --label-regex end-to-end) || status=1
+exit $status

@@ -1,0 +1,72 @@
+"""A video plays its picture in a window of the media framework's own, beside
+the player's window, with its sound; closing the file closes that window."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import media_files  # noqa: E402
+from harness import Session  # noqa: E402
+from player_window import PlayerWindow  # noqa: E402
+from processes import wait_until  # noqa: E402
+
+
+def write_avi(path, seconds, frequency):
+    """A small MJPEG picture with a PCM tone, written by GStreamer itself."""
+    frames = int(seconds * 10)
+    buffers = int(seconds * 44100 / 1024) + 1
+    subprocess.run(["gst-launch-1.0", "-q",
+                    "videotestsrc", f"num-buffers={frames}", "!",
+                    "video/x-raw,width=64,height=48,framerate=10/1", "!", "jpegenc", "!",
+                    "avimux", "name=mux", "!", "filesink", f"location={path}",
+                    "audiotestsrc", f"num-buffers={buffers}", f"freq={frequency}",
+                    "samplesperbuffer=1024", "!",
+                    "audio/x-raw,rate=44100,channels=1,format=S16LE", "!", "mux."],
+                   check=True, timeout=30)
+
+
+def visible_windows(env):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=env,
+                            capture_output=True, text=True, timeout=10)
+    return {int(line) for line in result.stdout.split()}
+
+
+class VideoWindowTest(unittest.TestCase):
+    def test_video_shows_in_its_own_window_which_closes_with_the_file(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-video-") as folder, \
+                Session("video_window") as session:
+            write_avi(os.path.join(folder, "a_clip.avi"), 4.0, 550)
+            media_files.write_tone_wav(os.path.join(folder, "b_tone.wav"), [(880, 3.0)])
+            player = PlayerWindow(session, folder)
+            before = visible_windows(player.env)
+            recording = session.record()
+
+            clicked = recording.seconds_at(time.monotonic())
+            player.click_row(0)
+            video = wait_until(lambda: visible_windows(player.env) - before, 5,
+                               "a window for the video's picture")
+            self.assertNotIn(player.window, video)
+            onset = recording.wait_for_sound(2.0, after_s=clicked)
+            time.sleep(0.5)
+            session.screenshot(next(iter(video)), "video.png")
+
+            # The next file closes the video, and its window with it.
+            player.keys("Down")
+            wait_until(lambda: not (visible_windows(player.env) & video), 5,
+                       "the video's window to close")
+            time.sleep(0.5)
+            recording.stop()
+            tones = recording.tone_sequence(recording.segments(start_s=onset - 0.01))
+            frequencies = [round(tone.frequency_hz) for tone in tones if tone.duration_s > 0.1]
+            self.assertTrue(frequencies and abs(frequencies[0] - 550) < 15, frequencies)
+            self.assertTrue(abs(frequencies[-1] - 880) < 20, frequencies)
+            self.assertTrue(player.alive())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

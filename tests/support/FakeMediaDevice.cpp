@@ -1,0 +1,107 @@
+#include "FakeMediaDevice.h"
+
+#include "PlayerError.h"
+
+void FakeMediaDevice::requireOpen() const
+{
+    if (!opened)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+}
+
+void FakeMediaDevice::open(const QString &path)
+{
+    calls << QStringLiteral("open ") + path;
+    close();
+    if (openFailures.contains(path))
+        throw PlayerError(openFailures.value(path));
+    opened = true;
+    openPath = path;
+    lengthOfOpenFile = lengthOnOpen;
+}
+
+void FakeMediaDevice::close()
+{
+    opened = false;
+    ended = false;
+    intent = Intent::Stopped;
+    position_ = 0;
+    playbackError.reset();
+}
+
+void FakeMediaDevice::play()
+{
+    requireOpen();
+    calls << QStringLiteral("play");
+    if (position_ >= lengthOfOpenFile)
+        position_ = 0;
+    ended = false;
+    intent = Intent::Playing;
+}
+
+void FakeMediaDevice::pause()
+{
+    requireOpen();
+    calls << QStringLiteral("pause");
+    if (ended)
+        return;
+    if (intent == Intent::Playing)
+        intent = Intent::Paused;
+    else if (intent == Intent::Paused)
+        intent = Intent::Playing;
+}
+
+void FakeMediaDevice::stop()
+{
+    requireOpen();
+    calls << QStringLiteral("stop");
+    ended = false;
+    intent = Intent::Stopped;
+}
+
+MediaMode FakeMediaDevice::mode()
+{
+    if (!opened)
+        return MediaMode::NotReady;
+    if (ended)
+        return MediaMode::Stopped;
+    switch (intent) {
+    case Intent::Playing:
+        return MediaMode::Playing;
+    case Intent::Paused:
+        return MediaMode::Paused;
+    case Intent::Stopped:
+        break;
+    }
+    return MediaMode::Stopped;
+}
+
+std::int32_t FakeMediaDevice::positionMs() { return opened ? position_ : 0; }
+
+std::int32_t FakeMediaDevice::lengthMs()
+{
+    requireOpen();
+    return lengthOfOpenFile;
+}
+
+std::optional<QString> FakeMediaDevice::takePlaybackError()
+{
+    auto error = playbackError;
+    playbackError.reset();
+    return error;
+}
+
+void FakeMediaDevice::finish()
+{
+    position_ = lengthOfOpenFile;
+    ended = true;
+    if (endListener)
+        endListener();
+}
+
+void FakeMediaDevice::failPartWay(const QString &message)
+{
+    ended = true;
+    playbackError = message;
+    if (endListener)
+        endListener();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "MediaDevice.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// A media device whose modes and positions the test sets exactly. It keeps
+// the device's rules (no file open raises, pause toggles, play rewinds at the
+// end) and logs every call that changes something, such as "open /a.wav".
+class FakeMediaDevice : public MediaDevice {
+public:
+    void open(const QString &path) override;
+    void close() override;
+    bool isOpen() const override { return opened; }
+    void play() override;
+    void pause() override;
+    void stop() override;
+    MediaMode mode() override;
+    std::int32_t positionMs() override;
+    std::int32_t lengthMs() override;
+    bool hasEnded() override { return ended; }
+    std::optional<QString> takePlaybackError() override;
+    void setEndListener(std::function<void()> listener) override { endListener = std::move(listener); }
+
+    // Script: the next opens of path fail with message.
+    void failOpen(const QString &path, const QString &message) { openFailures[path] = message; }
+    void setLengthMs(std::int32_t length) { lengthOfOpenFile = length; }
+    void setPositionMs(std::int32_t position) { position_ = position; }
+    // Plays to the end on its own, and tells the listener as the real device does.
+    void finish();
+    // Stops part-way on an error of the media service.
+    void failPartWay(const QString &message);
+
+    QStringList calls;
+    QString openPath;
+    std::int32_t lengthOnOpen = 1000;
+
+private:
+    enum class Intent { Stopped, Playing, Paused };
+    void requireOpen() const;
+
+    QMap<QString, QString> openFailures;
+    bool opened = false;
+    bool ended = false;
+    Intent intent = Intent::Stopped;
+    std::int32_t position_ = 0;
+    std::int32_t lengthOfOpenFile = 0;
+    std::optional<QString> playbackError;
+    std::function<void()> endListener;
+};

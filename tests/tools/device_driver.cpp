@@ -1,0 +1,77 @@
+// Opens a file with the media device, plays it to its end and reports where
+// it ended: "ended position=<ms> length=<ms>". A PlayerError goes to stderr
+// with exit status 1. Used by the end-to-end tests and the CPU benchmark.
+//
+//   device_driver FILE [--audio-sink DESC] [--video-sink DESC] [--repeat N]
+
+#include "FileNames.h"
+#include "GstMediaDevice.h"
+#include "PlayerError.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: device_driver FILE [--audio-sink DESC] [--video-sink DESC] [--repeat N]\n", stderr);
+    return 2;
+}
+
+// Plays the open file to its end, bounded by its length and five seconds.
+void playToEnd(GstMediaDevice &device)
+{
+    QEventLoop loop;
+    device.setEndListener([&loop] { loop.quit(); });
+    device.play();
+    // Sleeps in the event loop until the end notice or the deadline.
+    QTimer::singleShot(device.lengthMs() + 5000, &loop, &QEventLoop::quit);
+    if (!device.hasEnded())
+        loop.exec();
+    if (const auto error = device.takePlaybackError())
+        throw PlayerError(*error);
+    if (!device.hasEnded())
+        throw PlayerError(QStringLiteral("The file did not end within its length and five seconds"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return usage();
+    // The raw bytes of the name, so any file the system can hold is reached.
+    const QString file = fromFileSystem(QByteArray(argv[1]));
+    MediaSinks sinks;
+    int repeat = 1;
+    for (int i = 2; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--audio-sink") && hasValue)
+            sinks.audio = QString::fromUtf8(argv[++i]);
+        else if (!std::strcmp(argv[i], "--video-sink") && hasValue)
+            sinks.video = QString::fromUtf8(argv[++i]);
+        else if (!std::strcmp(argv[i], "--repeat") && hasValue)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else
+            return usage();
+    }
+    try {
+        GstMediaDevice device(sinks);
+        for (int run = 0; run < repeat; ++run) {
+            device.open(file);
+            playToEnd(device);
+            std::printf("ended position=%d length=%d\n", device.positionMs(), device.lengthMs());
+            std::fflush(stdout);
+        }
+    } catch (const PlayerError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

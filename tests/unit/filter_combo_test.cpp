@@ -1,0 +1,119 @@
+// The filter box: entries cut from the filter text, and the list's mask
+// following the user's picks but not the filter being set.
+
+#include "TFileListBox.h"
+#include "TFilterComboBox.h"
+
+#include <QAbstractItemView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kWindowFilter =
+    QStringLiteral("All sound |*.WAV;*.MID;*.AVI|WAV|*.WAV|MIDI|*.MID|AVI|*.AVI");
+
+TEST(FilterComboBox, EntriesAlternateDescriptionsAndPatterns)
+{
+    const struct {
+        QString filter;
+        QStringList descriptions;
+        QStringList patterns;
+    } table[] = {
+        {kWindowFilter,
+         {"All sound ", "WAV", "MIDI", "AVI"},
+         {"*.WAV;*.MID;*.AVI", "*.WAV", "*.MID", "*.AVI"}},
+        {"Text|*.txt", {"Text"}, {"*.txt"}},
+        {"Text|*.txt|Odd", {"Text", "Odd"}, {"*.txt", ""}},
+    };
+    TFilterComboBox box(nullptr);
+    EXPECT_FALSE(box.isEditable());
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.filter.toStdString());
+        box.setFilter(row.filter);
+        EXPECT_EQ(box.Filter(), row.filter);
+        EXPECT_EQ(box.descriptions(), row.descriptions);
+        EXPECT_EQ(box.patterns(), row.patterns);
+        EXPECT_EQ(box.currentIndex(), 0);
+        EXPECT_EQ(box.Mask(), row.patterns.front());
+    }
+}
+
+// A shown window with a filter box linked to a list whose mask starts as
+// "*.WAV", the list's own starting mask.
+class LinkedFilter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(box = new TFilterComboBox(&window));
+        layout->addWidget(list = new TFileListBox(&window));
+        list->setMask(QStringLiteral("*.WAV"));
+        list->OnChange = [this](QObject *) { ++reloads; };
+        box->setFileList(list);
+        box->setFilter(kWindowFilter);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+    }
+
+    QWidget window;
+    TFilterComboBox *box;
+    TFileListBox *list;
+    int reloads = 0;
+};
+
+TEST_F(LinkedFilter, SettingTheFilterWritesNoMask)
+{
+    EXPECT_EQ(box->FileList(), list);
+    EXPECT_EQ(box->currentText(), QStringLiteral("All sound "));
+    box->setFilter(kWindowFilter);
+    box->setCurrentIndex(2);
+    EXPECT_EQ(list->Mask(), QStringLiteral("*.WAV"));
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(LinkedFilter, KeyboardPicksWriteTheEntrysPattern)
+{
+    const struct {
+        Qt::Key key;
+        const char *mask;
+    } table[] = {
+        {Qt::Key_Down, "*.WAV"},
+        {Qt::Key_Down, "*.MID"},
+        {Qt::Key_End, "*.AVI"},
+        {Qt::Key_Home, "*.WAV;*.MID;*.AVI"},
+        {Qt::Key_Up, "*.WAV;*.MID;*.AVI"},
+    };
+    for (const auto &row : table) {
+        QTest::keyClick(box, row.key);
+        EXPECT_EQ(list->Mask(), QLatin1String(row.mask)) << "key " << row.key;
+    }
+    // "*.WAV" again after the first Down is an equal mask: no reload.
+    EXPECT_EQ(reloads, 3);
+}
+
+TEST_F(LinkedFilter, MousePickInTheDropDownWritesTheEntrysPattern)
+{
+    box->showPopup();
+    QAbstractItemView *popup = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+    const QRect midi = popup->visualRect(popup->model()->index(2, 0));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, midi.center());
+    EXPECT_EQ(box->currentIndex(), 2);
+    EXPECT_EQ(list->Mask(), QStringLiteral("*.MID"));
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(LinkedFilter, UnlinkedBoxWritesNothing)
+{
+    box->setFileList(nullptr);
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(box->Mask(), QStringLiteral("*.AVI"));
+    EXPECT_EQ(list->Mask(), QStringLiteral("*.WAV"));
+}
+
+} // namespace

@@ -1,0 +1,482 @@
+// The GStreamer media device against real files written here, through sinks
+// that run in real time and need no sound server or display.
+
+#include "FileNames.h"
+#include "GstMediaDevice.h"
+#include "PlayerError.h"
+#include "TestMedia.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+
+using namespace testmedia;
+
+namespace {
+
+const MediaSinks kRealTimeSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")};
+// "At once" against "never"; no speed is asserted.
+constexpr int kPromptMs = 1000;
+
+bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void pumpFor(int ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+QString errorOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const PlayerError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+class DeviceTest : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    GstMediaDevice device{kRealTimeSinks};
+};
+
+TEST_F(DeviceTest, WithNoFileOpenEveryOperationButModeAndPositionRaises)
+{
+    const std::pair<const char *, std::function<void()>> operations[] = {
+        {"play", [&] { device.play(); }},
+        {"pause", [&] { device.pause(); }},
+        {"stop", [&] { device.stop(); }},
+        {"length", [&] { device.lengthMs(); }},
+    };
+    for (const auto &[name, operation] : operations)
+        EXPECT_EQ(errorOf(operation), QString::fromLatin1(kNoDeviceOpen)) << name;
+    EXPECT_EQ(device.mode(), MediaMode::NotReady);
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_FALSE(device.hasEnded());
+}
+
+// The operations by state, in the order a person meets them.
+struct MediaKind {
+    const char *name;
+    const char *fileName;
+    std::function<void(const QString &)> write;
+    int lengthMs;
+};
+
+class OperationByState : public DeviceTest, public ::testing::WithParamInterface<MediaKind> {};
+
+TEST_P(OperationByState, FollowsTheTable)
+{
+    const MediaKind &kind = GetParam();
+    const QString file = path(QString::fromLatin1(kind.fileName));
+    kind.write(file);
+    int endNotices = 0;
+    device.setEndListener([&] { ++endNotices; });
+
+    device.open(file);
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_NEAR(device.lengthMs(), kind.lengthMs, 50);
+
+    // Stopped: pause does nothing.
+    device.pause();
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+
+    QElapsedTimer call;
+    call.start();
+    device.play();
+    EXPECT_LT(call.elapsed(), kPromptMs) << "play returns at once";
+    EXPECT_EQ(device.mode(), MediaMode::Playing);
+    ASSERT_TRUE(pumpUntil([&] { return device.positionMs() >= 200; }, kPromptMs + 200));
+
+    device.pause();
+    EXPECT_EQ(device.mode(), MediaMode::Paused);
+    const int pausedAt = device.positionMs();
+    pumpFor(150);
+    EXPECT_NEAR(device.positionMs(), pausedAt, 5) << "paused holds still";
+
+    device.pause();
+    EXPECT_EQ(device.mode(), MediaMode::Playing) << "pause resumes when paused";
+    ASSERT_TRUE(pumpUntil([&] { return device.positionMs() >= pausedAt + 100; }, kPromptMs));
+
+    device.stop();
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    const int stoppedAt = device.positionMs();
+    EXPECT_GE(stoppedAt, pausedAt + 100) << "stop keeps the position";
+    pumpFor(150);
+    EXPECT_NEAR(device.positionMs(), stoppedAt, 5);
+
+    device.play();
+    EXPECT_GE(device.positionMs(), stoppedAt - 5) << "play starts where it stopped";
+    ASSERT_TRUE(pumpUntil([&] { return endNotices == 1; }, kind.lengthMs + kPromptMs)) << "ends on its own";
+    EXPECT_TRUE(device.hasEnded());
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    EXPECT_EQ(device.positionMs(), device.lengthMs());
+    EXPECT_EQ(device.takePlaybackError(), std::nullopt);
+
+    // Ended: pause does nothing; play rewinds.
+    device.pause();
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    device.play();
+    EXPECT_FALSE(device.hasEnded());
+    EXPECT_EQ(device.mode(), MediaMode::Playing);
+    EXPECT_LT(device.positionMs(), 100) << "play at the end rewinds";
+    ASSERT_TRUE(pumpUntil([&] { return device.positionMs() >= 100; }, kPromptMs));
+
+    device.stop();
+    EXPECT_FALSE(device.hasEnded());
+    device.close();
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.mode(), MediaMode::NotReady);
+    EXPECT_EQ(endNotices, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, OperationByState,
+    ::testing::Values(MediaKind{"Wav", "tone.wav", [](const QString &p) { writeTone(p, 440, 1000); }, 1000},
+                      MediaKind{"AdpcmWav", "adpcm.wav",
+                                [](const QString &p) {
+                                    writeWav(p, WavLayout{.encoding = WavEncoding::ImaAdpcm,
+                                                        .rate = 11025,
+                                                        .tones = {Tone{440, 1000}}});
+                                },
+                                1000},
+                      MediaKind{"Midi", "tune.mid",
+                                [](const QString &p) { writeMidi(p, {{60, 400}, {64, 400}, {67, 400}}); }, 1200},
+                      MediaKind{"Avi", "clip.avi", [](const QString &p) { writeAvi(p, 1000); }, 1000}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Files the device must refuse, promptly and with a clear message; no file is
+// open afterwards.
+struct BadInput {
+    const char *name;
+    const char *fileName;
+    std::function<void(const QString &)> make;
+    const char *message; // after "<path>: "
+};
+
+QByteArray randomBytes(int count)
+{
+    std::mt19937 generator(7);
+    QByteArray bytes(count, '\0');
+    for (char &b : bytes)
+        b = char(generator());
+    return bytes;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The first track's length field, just after the 14-byte header.
+QByteArray withTrackLength(QByteArray midi, quint32 length)
+{
+    for (int i = 0; i < 4; ++i)
+        midi[18 + i] = char((length >> (8 * (3 - i))) & 0xFF);
+    return midi;
+}
+
+class RefusedInput : public DeviceTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(RefusedInput, RaisesItsReasonAndLeavesNoFileOpen)
+{
+    const BadInput &input = GetParam();
+    const QString good = path(QStringLiteral("good.wav"));
+    writeTone(good, 440, 200);
+    device.open(good);
+    const QString file = path(QString::fromLatin1(input.fileName));
+    input.make(file);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString error = errorOf([&] { device.open(file); });
+    EXPECT_LT(timer.elapsed(), kPromptMs) << "never hangs";
+    EXPECT_EQ(error, file + QStringLiteral(": ") + QString::fromUtf8(input.message));
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.mode(), MediaMode::NotReady);
+    EXPECT_EQ(errorOf([&] { device.play(); }), QString::fromLatin1(kNoDeviceOpen));
+
+    device.open(good);
+    EXPECT_EQ(device.lengthMs(), 200) << "the device still opens the next file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedInput,
+    ::testing::Values(
+        BadInput{"Fifo", "x.wav", [](const QString &p) { ASSERT_EQ(mkfifo(toFileSystem(p).constData(), 0600), 0); },
+                 "Not a regular file"},
+        BadInput{"Folder", "a.wav", [](const QString &p) { ASSERT_TRUE(QDir().mkdir(p)); }, "Is a folder, not a file"},
+        BadInput{"Missing", "gone.wav", [](const QString &) {}, "No such file or directory"},
+        BadInput{"Vanished", "vanished.wav",
+                 [](const QString &p) {
+                     writeTone(p, 440, 200);
+                     QFile::remove(p);
+                 },
+                 "No such file or directory"},
+        BadInput{"Empty", "e.wav", [](const QString &p) { writeBytes(p, {}); }, "Stream contains no data."},
+        BadInput{"RandomWav", "r.wav", [](const QString &p) { writeBytes(p, randomBytes(8000)); },
+                 "Could not determine type of stream."},
+        BadInput{"RandomMidi", "r.mid", [](const QString &p) { writeBytes(p, randomBytes(8000)); },
+                 "Could not determine type of stream."},
+        BadInput{"RandomAvi", "r.avi", [](const QString &p) { writeBytes(p, randomBytes(8000)); },
+                 "Could not determine type of stream."},
+        BadInput{"Text", "notes.wav",
+                 [](const QString &p) { writeBytes(p, QByteArray("a line of plain text\n").repeated(200)); },
+                 "This appears to be a text file"},
+        BadInput{"HeaderOnly", "header.wav",
+                 [](const QString &p) {
+                     writeTone(p, 440, 200);
+                     QFile f(p);
+                     ASSERT_TRUE(f.resize(44));
+                 },
+                 "The file holds no sound or picture that can be played"},
+        // GStreamer's MIDI parser never returns from this one.
+        BadInput{"MidiTrackLengthOfAllOnes", "ones.mid",
+                 [](const QString &p) {
+                     writeMidi(p, {{60, 200}});
+                     writeBytes(p, withTrackLength(readBytes(p), 0xFFFFFFFF));
+                 },
+                 "The MIDI file is damaged: a track runs past the end of the file"},
+        BadInput{"MidiTrackCut", "cut.mid",
+                 [](const QString &p) {
+                     writeMidi(p, {{60, 200}, {64, 200}});
+                     writeBytes(p, readBytes(p).chopped(3));
+                 },
+                 "The MIDI file is damaged: a track runs past the end of the file"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Chunks of kinds a MIDI player does not know are skipped, wherever they are.
+TEST_F(DeviceTest, PlaysAMidiFileWithChunksOfUnknownKinds)
+{
+    const QString file = path(QStringLiteral("extra.mid"));
+    writeMidi(file, {{60, 300}, {64, 300}});
+    QByteArray bytes = readBytes(file);
+    const QByteArray unknown = QByteArray("XFIH") + QByteArray::fromHex("00000005") + "hello";
+    bytes.insert(14, unknown); // after the header
+    bytes.append(QByteArray("ZZZZ") + QByteArray::fromHex("00000000"));
+    writeBytes(file, bytes);
+    device.open(file);
+    EXPECT_NEAR(device.lengthMs(), 600, 50);
+    device.play();
+    EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 600 + kPromptMs));
+    EXPECT_EQ(device.takePlaybackError(), std::nullopt);
+}
+
+TEST_F(DeviceTest, RefusesAFileItCannotRead)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root, which reads any file";
+    const QString file = path(QStringLiteral("locked.wav"));
+    writeTone(file, 440, 200);
+    ASSERT_EQ(chmod(toFileSystem(file).constData(), 0), 0);
+    EXPECT_EQ(errorOf([&] { device.open(file); }), file + QStringLiteral(": Permission denied"));
+    EXPECT_FALSE(device.isOpen());
+}
+
+// Names that break URIs pasted from strings, and one that is not UTF-8.
+class AwkwardName : public DeviceTest, public ::testing::WithParamInterface<QString> {};
+
+TEST_P(AwkwardName, Plays)
+{
+    const QString file = path(GetParam());
+    writeTone(file, 440, 300);
+    struct stat written {};
+    ASSERT_EQ(::stat(toFileSystem(file).constData(), &written), 0);
+    device.open(file);
+    EXPECT_EQ(device.lengthMs(), 300);
+    device.play();
+    ASSERT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 300 + kPromptMs));
+    device.close();
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    ::unlink(toFileSystem(file).constData());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AwkwardName,
+                         ::testing::Values(QStringLiteral("with spaces.wav"), QStringLiteral("#1 hash.wav"),
+                                           QStringLiteral("100% sure.wav"), QStringLiteral("what?.wav"),
+                                           QStringLiteral("Grüße ♪ ñ.wav"),
+                                           fromFileSystem(QByteArray("latin1 caf\xe9 \xff.wav"))));
+
+// WAVs as old Windows programs wrote them play for their whole length.
+struct WavCase {
+    const char *name;
+    WavLayout layout;
+};
+
+class WavFormat : public DeviceTest, public ::testing::WithParamInterface<WavCase> {};
+
+TEST_P(WavFormat, PlaysForItsWholeLength)
+{
+    const WavLayout &layout = GetParam().layout;
+    const QString file = path(QStringLiteral("sound.wav"));
+    writeWav(file, layout);
+    const double writtenMs = wavDurationMs(layout);
+    device.open(file);
+    EXPECT_NEAR(device.lengthMs(), writtenMs, 3);
+    QElapsedTimer played;
+    played.start();
+    device.play();
+    ASSERT_TRUE(pumpUntil([&] { return device.hasEnded(); }, int(writtenMs) + kPromptMs)) << "ends on its own";
+    EXPECT_GE(played.elapsed(), writtenMs - 50) << "plays in real time, not ending at once";
+    EXPECT_EQ(device.positionMs(), device.lengthMs());
+    EXPECT_EQ(device.takePlaybackError(), std::nullopt);
+}
+
+WavLayout wav(WavEncoding encoding, int rate, int channels = 1)
+{
+    return WavLayout{.encoding = encoding,
+                   .rate = rate,
+                   .channels = channels,
+                   .tones = {Tone{440, 200}, Tone{880, 200}}};
+}
+
+WavLayout withChunkAfterData(WavLayout layout)
+{
+    layout.chunkAfterData = true;
+    return layout;
+}
+
+WavLayout withOddDataEndingTheFile(WavLayout layout)
+{
+    layout.oddDataEndsFile = true;
+    return layout;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WavFormat,
+    ::testing::Values(WavCase{"Pcm8Mono11025", wav(WavEncoding::Pcm8, 11025)},
+                      WavCase{"Pcm8Mono22050", wav(WavEncoding::Pcm8, 22050)},
+                      WavCase{"Pcm8Mono44100", wav(WavEncoding::Pcm8, 44100)},
+                      WavCase{"Pcm8MonoOddRate11127", wav(WavEncoding::Pcm8, 11127)},
+                      WavCase{"Pcm16Stereo44100", wav(WavEncoding::Pcm16, 44100, 2)},
+                      WavCase{"Pcm16StereoOddRate37800", wav(WavEncoding::Pcm16, 37800, 2)},
+                      WavCase{"ChunkAfterData", withChunkAfterData(wav(WavEncoding::Pcm8, 22050))},
+                      WavCase{"OddDataEndsFile11025", withOddDataEndingTheFile(wav(WavEncoding::Pcm8, 11025))},
+                      WavCase{"OddDataEndsFile22050", withOddDataEndingTheFile(wav(WavEncoding::Pcm8, 22050))},
+                      WavCase{"Float32", wav(WavEncoding::Float32, 44100)},
+                      WavCase{"Extensible", wav(WavEncoding::Extensible16, 48000, 2)},
+                      WavCase{"MuLaw", wav(WavEncoding::MuLaw, 8000)},
+                      WavCase{"ALaw", wav(WavEncoding::ALaw, 8000)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// GStreamer 1.22's wavparse takes ADPCM's byte rate as about twice what it
+// is; these must still report and play their whole length.
+INSTANTIATE_TEST_SUITE_P(
+    Adpcm, WavFormat,
+    ::testing::Values(WavCase{"ImaAdpcm11025", wav(WavEncoding::ImaAdpcm, 11025)},
+                      WavCase{"ImaAdpcm22050", wav(WavEncoding::ImaAdpcm, 22050)},
+                      WavCase{"MsAdpcm22050", wav(WavEncoding::MsAdpcm, 22050)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PlaybackError, EndsPlaybackAndIsHandedOutOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tone.wav"));
+    writeTone(file, 440, 1000);
+    // identity fails the stream part-way, as a broken decoder would.
+    GstMediaDevice device(MediaSinks{QStringLiteral("identity error-after=5 ! fakesink sync=true"),
+                                     QStringLiteral("fakesink sync=true")});
+    int endNotices = 0;
+    device.setEndListener([&] { ++endNotices; });
+    device.open(file);
+    device.play();
+    ASSERT_TRUE(pumpUntil([&] { return endNotices == 1; }, 1000 + kPromptMs));
+    EXPECT_TRUE(device.hasEnded());
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    const auto error = device.takePlaybackError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->startsWith(file + QStringLiteral(": "))) << error->toStdString();
+    EXPECT_EQ(device.takePlaybackError(), std::nullopt);
+    device.play();
+    EXPECT_EQ(device.mode(), MediaMode::Playing) << "play starts the file afresh";
+}
+
+TEST_F(DeviceTest, AnEndOfTheFileBeforeIsNotReportedForTheNext)
+{
+    const QString first = path(QStringLiteral("first.wav"));
+    const QString second = path(QStringLiteral("second.wav"));
+    writeTone(first, 440, 100);
+    writeTone(second, 880, 1000);
+    int endNotices = 0;
+    device.setEndListener([&] { ++endNotices; });
+    device.open(first);
+    device.play();
+    QThread::msleep(400); // the first ends; its notice waits in the queue
+    device.open(second);
+    pumpFor(200);
+    EXPECT_EQ(endNotices, 0);
+    EXPECT_FALSE(device.hasEnded());
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+}
+
+TEST_F(DeviceTest, DestroyingWhilePlayingClosesTheFile)
+{
+    const QString file = path(QStringLiteral("tone.wav"));
+    writeAvi(file, 1000);
+    auto playing = std::make_unique<GstMediaDevice>(kRealTimeSinks);
+    playing->open(file);
+    playing->play();
+    pumpFor(100);
+    playing.reset();
+    device.open(file);
+    EXPECT_EQ(device.lengthMs(), 1000);
+}
+
+// A child process whose data folders hold no soundfont.
+TEST(MidiWithoutSoundFont, SaysWhichPackageToInstall)
+{
+    if (qEnvironmentVariableIsSet("DEVICE_TEST_MIDI_CHILD")) {
+        GstMediaDevice device(kRealTimeSinks);
+        const QString file = qEnvironmentVariable("DEVICE_TEST_MIDI_CHILD");
+        const QString error = errorOf([&] { device.open(file); });
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        EXPECT_TRUE(error.contains(QStringLiteral("No General MIDI soundfont"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("timgm6mb-soundfont"))) << error.toStdString();
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tune.mid"));
+    writeMidi(file, {{60, 300}});
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DEVICE_TEST_MIDI_CHILD"), file);
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), dir.filePath(QStringLiteral("none")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("none")));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MidiWithoutSoundFont.SaysWhichPackageToInstall")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(child.readAllStandardError().contains("timgm6mb-soundfont"));
+}
+
+} // namespace

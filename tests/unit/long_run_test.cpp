@@ -1,0 +1,193 @@
+// A long unattended run: the real window over the real device plays a folder
+// of 500 short files, each advanced to by the end of the one before, and
+// neither memory nor open descriptors grow on the way.
+
+#include "ErrorBox.h"
+#include "QtPrinters.h"
+#include "GstMediaDevice.h"
+#include "TFileListBox.h"
+#include "TForm1.h"
+#include "TestMedia.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <map>
+
+using namespace testmedia;
+
+namespace {
+
+constexpr int kFiles = 500;
+// Memory is measured from here on: by then every plugin is loaded and every
+// cache warm.
+constexpr int kSettledAt = 50;
+constexpr long kAllowedGrowthKb = 2048;
+
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+int openDescriptors()
+{
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(fds))
+        if (entry->d_name[0] != '.')
+            ++count;
+    ::closedir(fds);
+    return count - 1; // the one opendir holds
+}
+
+struct Sample {
+    long residentKb;
+    int descriptors;
+};
+
+// The real device, passed through, noting what was opened, what ended and
+// the process's figures after each end.
+class NotingDevice : public MediaDevice {
+public:
+    explicit NotingDevice(MediaSinks sinks) : real(std::move(sinks)) {}
+
+    void open(const QString &path) override
+    {
+        opened << path;
+        clock.start();
+        real.open(path);
+    }
+    void close() override { real.close(); }
+    bool isOpen() const override { return real.isOpen(); }
+    void play() override { real.play(); }
+    void pause() override { real.pause(); }
+    void stop() override { real.stop(); }
+    MediaMode mode() override { return real.mode(); }
+    std::int32_t positionMs() override { return real.positionMs(); }
+    std::int32_t lengthMs() override { return real.lengthMs(); }
+    bool hasEnded() override
+    {
+        // A tick may see the end before the end notice does.
+        const bool hasIt = real.hasEnded();
+        if (hasIt)
+            noteEnd();
+        return hasIt;
+    }
+    std::optional<QString> takePlaybackError() override { return real.takePlaybackError(); }
+    void setEndListener(std::function<void()> listener) override
+    {
+        real.setEndListener([this, listener = std::move(listener)] {
+            noteEnd();
+            if (listener)
+                listener();
+        });
+    }
+
+    QStringList opened;
+    QStringList ended;
+    // Once for each file opened, however its end was seen.
+    void noteEnd()
+    {
+        if (ended.size() >= opened.size())
+            return;
+        ended << opened.last();
+        if (qEnvironmentVariableIsSet("LONG_RUN_TRACE"))
+            std::printf("ended %lld ms after open\n", clock.elapsed());
+        samples[int(ended.size())] = {residentKb(), openDescriptors()};
+    }
+    std::map<int, Sample> samples; // by the number of files ended
+private:
+    GstMediaDevice real;
+    QElapsedTimer clock;
+};
+
+int fileCount()
+{
+    // A leak checker runs far slower; it may ask for a shorter run.
+    const int asked = qEnvironmentVariableIntValue("LONG_RUN_FILES");
+    return asked > 0 ? asked : kFiles;
+}
+
+// LONG_RUN_TRACE=1 prints each file's open-to-end time; LONG_RUN_FILES=N
+// shortens the run.
+TEST(LongRun, FiveHundredFilesPlayOnceInOrderWithoutGrowing)
+{
+    const int files = fileCount();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList expected;
+    for (int i = 0; i < files; ++i) {
+        const QString path = folder.filePath(QStringLiteral("run_%1.wav").arg(i, 3, 10, QLatin1Char('0')));
+        writeTone(path, 300 + 5 * (i % 100), 30 + i % 31); // 30 to 60 ms
+        expected << path;
+    }
+    const QString previousDirectory = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QStringList shownErrors;
+    ErrorBox::setPresenter([&](const QString &text) { shownErrors << text; });
+
+    auto noting = std::make_unique<NotingDevice>(
+        MediaSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")});
+    NotingDevice *device = noting.get();
+    {
+        TForm1 form(std::move(noting));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_EQ(form.FileListBox1->Count(), files);
+
+        QElapsedTimer run;
+        run.start();
+        TFileListBox *list = form.FileListBox1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->QListView::model()->index(0, 0)).center());
+        // Each file is 30-60 ms; a generous bound for the whole run.
+        QDeadlineTimer deadline(qint64(files) * 400 + 10000);
+        while (device->ended.size() < files && !deadline.hasExpired() && shownErrors.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const qint64 tookMs = run.elapsed();
+        // A moment more: nothing must follow the last file.
+        QTest::qWait(300);
+
+        EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(device->opened, expected) << "every file opened once, in order";
+        EXPECT_EQ(device->ended, expected) << "every file played to its end";
+
+        std::printf("Long run: %lld files ended in %.1f s\n", qlonglong(device->ended.size()), tookMs / 1000.0);
+        for (const auto &[at, sample] : device->samples)
+            if (at == 1 || at % 50 == 0)
+                std::printf("  after file %3d: VmRSS %6ld kB, %d open descriptors\n", at, sample.residentKb,
+                            sample.descriptors);
+        if (files >= kFiles) {
+            ASSERT_TRUE(device->samples.contains(kSettledAt) && device->samples.contains(files));
+            const Sample settled = device->samples.at(kSettledAt);
+            const Sample last = device->samples.at(files);
+            std::printf("  growth from file %d to %d: %+ld kB, %+d descriptors\n", kSettledAt, files,
+                        last.residentKb - settled.residentKb, last.descriptors - settled.descriptors);
+            EXPECT_LE(last.residentKb - settled.residentKb, kAllowedGrowthKb);
+            EXPECT_LE(last.descriptors, settled.descriptors);
+        }
+        std::fflush(stdout);
+    }
+    ErrorBox::setPresenter({});
+    QDir::setCurrent(previousDirectory);
+}
+
+} // namespace

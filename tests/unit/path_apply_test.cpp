@@ -1,0 +1,162 @@
+// Typing a path into the folder box and leaving it: the list moves to a
+// folder, to a folder with a pattern, or to a file, which then plays.
+
+#include "FormFixture.h"
+#include "TFileListBox.h"
+#include "TFilterComboBox.h"
+#include "TLMDBrowseEdit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QStringList kRootFiles{"a.wav", "b.WAV", "c.mid", "d.avi", "notes.txt",
+                             QString::fromUtf8("odd name #%\u00fc.wav")};
+
+struct ApplyCase {
+    const char *name;
+    const char *before; // typed and applied first, when set
+    const char *typed;  // "$" stands for the list's starting folder
+    const char *folder; // relative to it; "" is itself
+    const char *mask;
+    const char *selected; // "" for none
+    bool plays;
+    const char *error; // the start of the error shown, "" for none
+};
+
+class PathApply : public ::testing::TestWithParam<ApplyCase> {};
+
+TEST_P(PathApply, MovesTheListAndTheCurrentDirectory)
+{
+    const ApplyCase &c = GetParam();
+    FormFixture f(kRootFiles);
+    const QString root = QDir(f.folder.path()).canonicalPath();
+    QDir(root).mkpath("sub");
+    for (const char *name : {"sub/x.wav", "sub/y.mid", "sub/z.txt"}) {
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", root.toUtf8());
+    auto apply = [&](const char *typed) {
+        f.form->LMDBrowseEdit1->setText(QString::fromUtf8(typed).replace("$", root));
+        f.run(&TForm1::LMDBrowseEdit1AfterExit, f.form->LMDBrowseEdit1);
+    };
+    if (c.before)
+        apply(c.before);
+    f.device->calls.clear();
+    apply(c.typed);
+    qputenv("HOME", home);
+
+    const QString folder = *c.folder ? root + "/" + c.folder : root;
+    TFileListBox &list = *f.form->FileListBox1;
+    EXPECT_EQ(list.Directory(), folder);
+    EXPECT_EQ(QDir::currentPath(), folder);
+    EXPECT_EQ(list.Mask(), c.mask);
+    const QString selected = QString::fromUtf8(c.selected);
+    EXPECT_EQ(list.ItemIndex() < 0 ? QString() : list.Items().at(list.ItemIndex()), selected);
+    if (c.plays)
+        EXPECT_EQ(f.device->calls, QStringList({"open " + folder + "/" + selected, "play"}));
+    else
+        EXPECT_TRUE(f.device->calls.isEmpty()) << f.device->calls.join(", ").toStdString();
+    if (*c.error) {
+        ASSERT_EQ(f.shownErrors.size(), 1);
+        EXPECT_TRUE(f.shownErrors.first().startsWith(QString::fromUtf8(c.error).replace("$", root)))
+            << f.shownErrors.first().toStdString();
+    } else {
+        EXPECT_TRUE(f.shownErrors.isEmpty()) << f.shownErrors.join('\n').toStdString();
+    }
+}
+
+constexpr const char *kAll = "*.WAV;*.MID;*.AVI";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathApply,
+    ::testing::Values(
+        ApplyCase{"Folder", nullptr, "$/sub", "sub", kAll, "", false, ""},
+        ApplyCase{"FolderWithTrailingSlash", nullptr, "$/sub/", "sub", kAll, "", false, ""},
+        ApplyCase{"RelativeFolder", nullptr, "sub", "sub", kAll, "", false, ""},
+        ApplyCase{"HomeFolder", nullptr, "~/sub", "sub", kAll, "", false, ""},
+        ApplyCase{"FolderAndPattern", nullptr, "$/sub/*.MID", "sub", "*.MID", "", false, ""},
+        ApplyCase{"FolderAndQuestionMark", nullptr, "$/sub/?.wav", "sub", "?.wav", "", false, ""},
+        ApplyCase{"File", nullptr, "$/a.wav", "", kAll, "a.wav", true, ""},
+        ApplyCase{"RelativeFile", nullptr, "b.WAV", "", kAll, "b.WAV", true, ""},
+        ApplyCase{"FileInAnotherFolder", nullptr, "$/sub/x.wav", "sub", kAll, "x.wav", true, ""},
+        ApplyCase{"FileHiddenByTheMask", nullptr, "$/notes.txt", "", "notes.txt", "notes.txt",
+                  true, ""},
+        ApplyCase{"FileWithSpacesAndSigns", nullptr, "$/odd name #%\u00fc.wav", "", kAll,
+                  "odd name #%\u00fc.wav", true, ""},
+        ApplyCase{"SamePathAgain", "$/a.wav", "$/a.wav", "", kAll, "a.wav", false, ""},
+        // On Linux two names that differ only in case are two files.
+        ApplyCase{"SamePathInAnotherCase", "$/a.wav", "$/A.WAV", "", kAll, "a.wav", false,
+                  "Cannot open \"$/A.WAV\": No such file or directory"},
+        ApplyCase{"PathToNothing", nullptr, "$/missing/x.wav", "", kAll, "", false,
+                  "Cannot open \"$/missing/x.wav\": No such file or directory"},
+        ApplyCase{"PatternInAFolderThatIsNot", nullptr, "$/missing/*.wav", "", kAll, "", false,
+                  "Cannot open \"$/missing\": No such file or directory"},
+        ApplyCase{"Empty", nullptr, "", "", kAll, "", false, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PathApplyPermissions, AFolderThatCannotBeReadChangesNothing)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder, so the denial cannot be shown";
+    FormFixture f({"a.wav"});
+    const QString root = QDir(f.folder.path()).canonicalPath();
+    QDir(root).mkpath("locked");
+    QFile::setPermissions(root + "/locked", QFileDevice::ExeOwner);
+    f.form->LMDBrowseEdit1->setText(root + "/locked");
+    f.run(&TForm1::LMDBrowseEdit1AfterExit, f.form->LMDBrowseEdit1);
+    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner);
+    ASSERT_EQ(f.shownErrors.size(), 1);
+    EXPECT_TRUE(f.shownErrors.first().contains("Permission denied"));
+    EXPECT_EQ(f.form->FileListBox1->Directory(), root);
+    EXPECT_EQ(QDir::currentPath(), root);
+    EXPECT_EQ(f.form->FileListBox1->Items(), QStringList({"a.wav"}));
+}
+
+TEST(FolderBox, LeavingItWithTabMovesTheListOnceTheFocusHasMoved)
+{
+    FormFixture f({"a.wav"});
+    const QString root = QDir(f.folder.path()).canonicalPath();
+    QDir(root).mkpath("sub");
+    QFile(root + "/sub/x.mid").open(QIODevice::WriteOnly);
+    QApplication::setActiveWindow(f.form.get());
+    QLineEdit *edit = f.form->LMDBrowseEdit1->edit();
+    edit->setFocus();
+    QTest::keyClicks(edit, root + "/sub");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    // The action is queued: the list follows only once the event loop runs.
+    EXPECT_EQ(f.form->FileListBox1->Directory(), root);
+    QTRY_COMPARE(f.form->FileListBox1->Directory(), root + "/sub");
+    EXPECT_EQ(f.form->FileListBox1->Items(), QStringList({"x.mid"}));
+    EXPECT_EQ(QApplication::focusWidget(), f.form->FileListBox1);
+}
+
+TEST(FilterBox, PickingAnEntryWithTheKeyboardSetsTheListsMask)
+{
+    FormFixture f({"a.wav", "b.mid", "c.avi", "d.txt"});
+    EXPECT_EQ(f.form->FileListBox1->Items(), QStringList({"a.wav", "b.mid", "c.avi"}));
+    QApplication::setActiveWindow(f.form.get());
+    f.form->FilterComboBox1->setFocus();
+    const std::pair<const char *, QStringList> picks[] = {
+        {"*.WAV", {"a.wav"}}, {"*.MID", {"b.mid"}}, {"*.AVI", {"c.avi"}}};
+    for (const auto &[mask, items] : picks) {
+        QTest::keyClick(f.form->FilterComboBox1, Qt::Key_Down);
+        EXPECT_EQ(f.form->FileListBox1->Mask(), mask);
+        EXPECT_EQ(f.form->FileListBox1->Items(), items);
+    }
+    EXPECT_EQ(f.form->FilterComboBox1->currentText(), "AVI");
+    EXPECT_TRUE(f.device->calls.isEmpty());
+}
+
+} // namespace
