@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "ApplicationTitle.h"
+#include "FontConfigPreload.h"
 #include "GstMediaDevice.h"
 #include "TForm1.h"
 
@@ -11,8 +12,19 @@
 
 namespace {
 
-// GStreamer loads once the window has painted, so start-up shows the window
-// first and the first file still opens quickly.
+// The same pictures the desktop entry's icon installs, built in: looking the
+// icon up in the desktop's theme would cost start-up about ten milliseconds.
+QIcon windowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(QString::fromLatin1(kApplicationId)).arg(size));
+    return icon;
+}
+
+// GStreamer and the window's icon load once the window has painted, so
+// start-up shows the window first and the first file still opens quickly.
+// (Reading the icon's pictures looks through Qt's image plugins.)
 class AfterFirstPaint : public QObject {
 public:
     AfterFirstPaint(GstMediaDevice *device, std::function<void(TForm1 &)> hook)
@@ -29,6 +41,7 @@ protected:
             QTimer::singleShot(0, form, [this, form] {
                 if (hook)
                     hook(*form);
+                QApplication::setWindowIcon(windowIcon());
                 device->warmUp();
             });
         }
@@ -40,25 +53,15 @@ private:
     std::function<void(TForm1 &)> hook;
 };
 
-// The same pictures the desktop entry's icon installs, built in: looking the
-// icon up in the desktop's theme would cost start-up about ten milliseconds.
-QIcon windowIcon()
-{
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(QString::fromLatin1(kApplicationId)).arg(size));
-    return icon;
-}
-
 } // namespace
 
 int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPaint)
 {
+    const FontConfigPreload fonts;
     QApplication app(argc, argv);
     // The name gives the window its class, which the desktop entry matches.
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
-    QApplication::setWindowIcon(windowIcon());
 
     auto device = std::make_unique<GstMediaDevice>();
     AfterFirstPaint afterPaint(device.get(), std::move(afterFirstPaint));

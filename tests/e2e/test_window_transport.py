@@ -49,7 +49,12 @@ class WindowTransportTest(unittest.TestCase):
         # A task bar matches the window to the desktop entry by its class.
         env, window = self.player.env, self.player.window
         self.assertIn('"Player"', x_window.property_of(env, window, "WM_CLASS") or "")
-        self.assertIn("Icon (128 x 128)", x_window.property_of(env, window, "_NET_WM_ICON") or "")
+        # The icon is set just after the first paint.
+        deadline = time.monotonic() + 2.0
+        icon = ""
+        while "Icon (128 x 128)" not in icon and time.monotonic() < deadline:
+            icon = x_window.property_of(env, window, "_NET_WM_ICON") or ""
+        self.assertIn("Icon (128 x 128)", icon)
 
     def test_click_pause_resume_stop_replay_next_and_a_broken_file(self):
         player, recording = self.player, self.recording

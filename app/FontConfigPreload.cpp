@@ -1,0 +1,7 @@
+#include "FontConfigPreload.h"
+
+#include <fontconfig/fontconfig.h>
+
+FontConfigPreload::FontConfigPreload() : loader([] { FcInit(); }) {}
+
+FontConfigPreload::~FontConfigPreload() { loader.join(); }
