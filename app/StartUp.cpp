@@ -2,7 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "FontConfigPreload.h"
-#include "GstMediaDevice.h"
+#include "DeferredMediaDevice.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -22,12 +22,13 @@ QIcon windowIcon()
     return icon;
 }
 
-// GStreamer and the window's icon load once the window has painted, so
-// start-up shows the window first and the first file still opens quickly.
-// (Reading the icon's pictures looks through Qt's image plugins.)
+// The media module, and GStreamer with it, and the window's icon load once the
+// window has painted, so start-up shows the window first and the first file
+// still opens quickly. (Reading the icon's pictures looks through Qt's image
+// plugins.)
 class AfterFirstPaint : public QObject {
 public:
-    AfterFirstPaint(GstMediaDevice *device, std::function<void(TForm1 &)> hook)
+    AfterFirstPaint(DeferredMediaDevice *device, std::function<void(TForm1 &)> hook)
         : device(device), hook(std::move(hook))
     {
     }
@@ -42,14 +43,14 @@ protected:
                 if (hook)
                     hook(*form);
                 QApplication::setWindowIcon(windowIcon());
-                device->warmUp();
+                device->load();
             });
         }
         return false;
     }
 
 private:
-    GstMediaDevice *device;
+    DeferredMediaDevice *device;
     std::function<void(TForm1 &)> hook;
 };
 
@@ -63,7 +64,7 @@ int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPai
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
 
-    auto device = std::make_unique<GstMediaDevice>();
+    auto device = std::make_unique<DeferredMediaDevice>(DeferredMediaDevice::installedModulePaths());
     AfterFirstPaint afterPaint(device.get(), std::move(afterFirstPaint));
     TForm1 form(std::move(device));
     Form1 = &form;

@@ -91,6 +91,16 @@ startup_class=$(sed -n 's/^StartupWMClass=//p' "/usr/share/applications/$app_id.
 [[ "$wm_class" == *"\"$startup_class\""* ]] || fail "$wm_class does not match StartupWMClass=$startup_class"
 echo "installed player shows window $window ($wm_class)"
 
+# Once the window has painted the player loads its media module.
+module=$(dpkg -L player | grep -E '/libplayer-gstreamer\.so$' || true)
+[[ -n "$module" ]] || fail "the package holds no media module"
+for _ in $(seq 100); do
+  grep -qF "$module" "/proc/$player_pid/maps" 2>/dev/null && break
+  sleep 0.1
+done
+grep -qF "$module" "/proc/$player_pid/maps" || { cat "$work/player.log"; fail "the player did not load $module"; }
+echo "installed player loaded $module"
+
 kill "$player_pid"
 wait "$player_pid" 2>/dev/null || true
 player_pid=

@@ -8,9 +8,10 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
-cmake, build_dir, app_id, version = sys.argv[1:5]
+cmake, build_dir, app_id, version, module = sys.argv[1:6]
 PREFIX = "usr"
 ICON_SIZES = (16, 32, 48, 64, 128)
 
@@ -20,6 +21,7 @@ EXPECTED = {
     f"{PREFIX}/share/metainfo/{app_id}.metainfo.xml",
     f"{PREFIX}/share/icons/hicolor/scalable/apps/{app_id}.svg",
     f"{PREFIX}/share/doc/player/copyright",
+    f"{PREFIX}/{module}",
 } | {f"{PREFIX}/share/icons/hicolor/{n}x{n}/apps/{app_id}.png" for n in ICON_SIZES}
 
 failures = []
@@ -50,6 +52,27 @@ with tempfile.TemporaryDirectory() as tmp:
 
     binary = root / PREFIX / "bin/player"
     check(binary.is_file() and binary.stat().st_mode & stat.S_IXOTH, "player is not executable by all")
+
+    # The installed player finds its media module once its window has painted.
+    if binary.is_file():
+        module_file = root / PREFIX / module
+        work = root / "cwd"
+        work.mkdir(mode=0o700)
+        env = {key: value for key, value in os.environ.items() if not key.startswith(("DISPLAY", "WAYLAND_"))}
+        env.update(QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=str(work))
+        player = subprocess.Popen([binary], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + 10
+            mapped = False
+            while not mapped and player.poll() is None and time.monotonic() < deadline:
+                mapped = str(module_file) in pathlib.Path(f"/proc/{player.pid}/maps").read_text()
+                time.sleep(0.05)
+            check(mapped, f"the installed player did not load {module_file}")
+        finally:
+            player.kill()
+            _, errors = player.communicate()
+        if failures:
+            print(errors.decode(errors="replace")[-2000:])
 
     for n in ICON_SIZES:
         png = root / PREFIX / f"share/icons/hicolor/{n}x{n}/apps/{app_id}.png"

@@ -1,0 +1,117 @@
+#include "DeferredMediaDevice.h"
+
+#include "MediaModule.h"
+#include "PlayerError.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+DeferredMediaDevice::DeferredMediaDevice(QStringList modulePaths) : modulePaths(std::move(modulePaths)) {}
+
+DeferredMediaDevice::~DeferredMediaDevice() = default;
+
+QStringList DeferredMediaDevice::installedModulePaths()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString file = QStringLiteral(PLAYER_MEDIA_MODULE_FILE);
+    return {QFileInfo(programDir + QStringLiteral("/" PLAYER_MEDIA_MODULE_DIR "/") + file).absoluteFilePath(),
+            programDir + QLatin1Char('/') + file};
+}
+
+void DeferredMediaDevice::load() noexcept
+{
+    if (!device)
+        tryLoad();
+}
+
+bool DeferredMediaDevice::tryLoad()
+{
+    using Entry = MediaDevice *(*)();
+    QStringList reasons;
+    for (const QString &path : modulePaths) {
+        if (!QFileInfo(path).isFile()) {
+            reasons << QStringLiteral("%1 is missing").arg(path);
+            continue;
+        }
+        // Never unloaded: GStreamer stays in the process once started.
+        QLibrary module(path);
+        module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        auto entry = reinterpret_cast<Entry>(module.resolve(kMediaModuleEntry));
+        if (!entry) {
+            reasons << module.errorString();
+            continue;
+        }
+        device.reset(entry());
+        if (endListener)
+            device->setEndListener(endListener);
+        return true;
+    }
+    loadError = QStringLiteral("The player's media module cannot be loaded (%1); reinstall the player")
+                    .arg(reasons.join(QStringLiteral("; ")));
+    return false;
+}
+
+MediaDevice &DeferredMediaDevice::loaded()
+{
+    if (!device && !tryLoad())
+        throw PlayerError(loadError);
+    return *device;
+}
+
+void DeferredMediaDevice::open(const QString &path) { loaded().open(path); }
+
+void DeferredMediaDevice::close()
+{
+    if (device)
+        device->close();
+}
+
+bool DeferredMediaDevice::isOpen() const { return device && device->isOpen(); }
+
+// With no module loaded no file is open, which is what these report.
+void DeferredMediaDevice::play()
+{
+    if (!device)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+    device->play();
+}
+
+void DeferredMediaDevice::pause()
+{
+    if (!device)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+    device->pause();
+}
+
+void DeferredMediaDevice::stop()
+{
+    if (!device)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+    device->stop();
+}
+
+MediaMode DeferredMediaDevice::mode() { return device ? device->mode() : MediaMode::NotReady; }
+
+std::int32_t DeferredMediaDevice::positionMs() { return device ? device->positionMs() : 0; }
+
+std::int32_t DeferredMediaDevice::lengthMs()
+{
+    if (!device)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+    return device->lengthMs();
+}
+
+bool DeferredMediaDevice::hasEnded() { return device && device->hasEnded(); }
+
+std::optional<QString> DeferredMediaDevice::takePlaybackError()
+{
+    return device ? device->takePlaybackError() : std::nullopt;
+}
+
+void DeferredMediaDevice::setEndListener(std::function<void()> listener)
+{
+    endListener = std::move(listener);
+    if (device)
+        device->setEndListener(endListener);
+}
