@@ -14,6 +14,9 @@ TGauge::TGauge(QWidget *parent) : QWidget(parent)
         return true;
     }();
     (void)accessibleAsProgressBar;
+    // The gauge paints every pixel of itself, so a repaint, once per percent
+    // while a file plays, need not paint the panel beneath it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TGauge::setProgress(int percent)

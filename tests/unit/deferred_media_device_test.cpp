@@ -4,6 +4,7 @@
 
 #include "DeferredMediaDevice.h"
 #include "PlayerError.h"
+#include "RaisedError.h"
 #include "QtPrinters.h"
 #include "TestMedia.h"
 
@@ -13,16 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString errorOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const PlayerError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 const QString kNoFileOpen = QString::fromLatin1(kNoDeviceOpen);
 

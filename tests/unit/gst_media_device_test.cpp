@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "GstMediaDevice.h"
 #include "PlayerError.h"
+#include "RaisedError.h"
 #include "TestMedia.h"
 
 #include <QCoreApplication>
@@ -46,16 +47,6 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
 void pumpFor(int ms)
 {
     pumpUntil([] { return false; }, ms);
-}
-
-QString errorOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const PlayerError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 class DeviceTest : public ::testing::Test {
