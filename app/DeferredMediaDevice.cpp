@@ -69,38 +69,25 @@ void DeferredMediaDevice::close()
 
 bool DeferredMediaDevice::isOpen() const { return device && device->isOpen(); }
 
+MediaDevice &DeferredMediaDevice::withFileOpen()
+{
+    if (!device)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+    return *device;
+}
+
+void DeferredMediaDevice::play() { withFileOpen().play(); }
+
+void DeferredMediaDevice::pause() { withFileOpen().pause(); }
+
+void DeferredMediaDevice::stop() { withFileOpen().stop(); }
+
 // With no module loaded no file is open, which is what these report.
-void DeferredMediaDevice::play()
-{
-    if (!device)
-        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
-    device->play();
-}
-
-void DeferredMediaDevice::pause()
-{
-    if (!device)
-        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
-    device->pause();
-}
-
-void DeferredMediaDevice::stop()
-{
-    if (!device)
-        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
-    device->stop();
-}
-
 MediaMode DeferredMediaDevice::mode() { return device ? device->mode() : MediaMode::NotReady; }
 
 std::int32_t DeferredMediaDevice::positionMs() { return device ? device->positionMs() : 0; }
 
-std::int32_t DeferredMediaDevice::lengthMs()
-{
-    if (!device)
-        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
-    return device->lengthMs();
-}
+std::int32_t DeferredMediaDevice::lengthMs() { return withFileOpen().lengthMs(); }
 
 bool DeferredMediaDevice::hasEnded() { return device && device->hasEnded(); }
 

@@ -43,6 +43,8 @@ public:
 
 private:
     MediaDevice &loaded();
+    // The loaded device; with none loaded no file is open, which it raises.
+    MediaDevice &withFileOpen();
     bool tryLoad();
 
     QStringList modulePaths;

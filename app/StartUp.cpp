@@ -1,8 +1,8 @@
 #include "StartUp.h"
 
 #include "ApplicationTitle.h"
-#include "FontConfigPreload.h"
 #include "DeferredMediaDevice.h"
+#include "FontConfigPreload.h"
 #include "TForm1.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 import x_window  # noqa: E402
-from harness import Session  # noqa: E402
+from harness import Session, wait_until  # noqa: E402
 from player_window import CLIENT_SIZE, PlayerWindow, wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
@@ -50,10 +50,9 @@ class WindowTransportTest(unittest.TestCase):
         env, window = self.player.env, self.player.window
         self.assertIn('"Player"', x_window.property_of(env, window, "WM_CLASS") or "")
         # The icon is set just after the first paint.
-        deadline = time.monotonic() + 2.0
-        icon = ""
-        while "Icon (128 x 128)" not in icon and time.monotonic() < deadline:
-            icon = x_window.property_of(env, window, "_NET_WM_ICON") or ""
+        icon = wait_until(lambda: text if "Icon (128 x 128)" in (
+            text := x_window.property_of(env, window, "_NET_WM_ICON") or "") else None,
+            2.0, "the window's icon")
         self.assertIn("Icon (128 x 128)", icon)
 
     def test_click_pause_resume_stop_replay_next_and_a_broken_file(self):
