@@ -3,6 +3,7 @@
 //
 //   build-media/bench/device_bench
 
+#include "AviWriter.h"
 #include "GstMediaDevice.h"
 #include "TestMedia.h"
 

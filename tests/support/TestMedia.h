@@ -53,10 +53,6 @@ struct Note {
 };
 void writeMidi(const QString &path, const std::vector<Note> &notes);
 
-// A small AVI with a test picture (MJPEG) and a tone (PCM), written through
-// a GStreamer pipeline.
-void writeAvi(const QString &path, int durationMs);
-
 void writeBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace testmedia

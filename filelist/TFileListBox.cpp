@@ -3,6 +3,7 @@
 #include "EventDispatch.h"
 #include "FileListModel.h"
 #include "FileNames.h"
+#include "FilePaths.h"
 #include "FolderListing.h"
 #include "ListGlyphs.h"
 #include "PlayerError.h"
@@ -39,19 +40,6 @@ private:
 };
 
 namespace {
-
-// The process's current directory with its bytes kept (QDir::currentPath
-// would turn a non-UTF-8 name into U+FFFD).
-QString currentDirectory()
-{
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return QDir::currentPath();
-        buffer.resize(buffer.size() * 2);
-    }
-    return fromFileSystem(QByteArray(buffer.data()));
-}
 
 QString absoluteFolder(const QString &folder)
 {

@@ -1,7 +1,7 @@
 #include "GstMediaDevice.h"
 
 #include "FileNames.h"
-#include "MediaFileChecks.h"
+#include "FileChecks.h"
 #include "PlayerError.h"
 
 #include <QFileInfo>

@@ -3,8 +3,10 @@
 // reuses it: every file plays or fails with a message, none crashes or hangs,
 // and the device still plays good files afterwards.
 
+#include "AviWriter.h"
 #include "GstMediaDevice.h"
 #include "PlayerError.h"
+#include "PumpUntil.h"
 #include "TestMedia.h"
 
 #include <QCoreApplication>
@@ -127,18 +129,6 @@ void beginStep(const QString &what)
 }
 
 void endStep() { stepDeadlineMs.store(0); }
-
-bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Field writers; sizes in RIFF are little-endian, in MIDI big-endian.
 void setLe32(QByteArray &b, qsizetype at, quint32 v)

@@ -38,5 +38,5 @@ void TForm1::wireEvents()
     LMDBrowseEdit1->OnAfterExit = [this](QObject *sender) { LMDBrowseEdit1AfterExit(sender); };
     // The end of a file runs the progress update at once, as a tick would, so
     // the next file does not wait for the timer.
-    MediaPlayer1->device().setEndListener([this] { dispatchTick(Timer1->OnTimer, Timer1); });
+    MediaPlayer1->OnEnd = [this](QObject *) { Timer1Timer(Timer1); };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaDevice.h"
+#include "TNotifyEvent.h"
 
 #include <QString>
 #include <QWidget>
@@ -29,7 +30,10 @@ public:
     bool EndedOnItsOwn();
     std::optional<QString> TakePlaybackError();
 
-    MediaDevice &device() { return *media; }
+    // Raised on the GUI thread soon after the open file ends on its own
+    // (or stops part-way on an error). Like a timer tick, it does nothing
+    // while an error box is open.
+    TNotifyEvent OnEnd;
 
 private:
     std::unique_ptr<MediaDevice> media;

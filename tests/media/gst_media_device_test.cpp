@@ -1,9 +1,11 @@
 // The GStreamer media device against real files written here, through sinks
 // that run in real time and need no sound server or display.
 
+#include "AviWriter.h"
 #include "FileNames.h"
 #include "GstMediaDevice.h"
 #include "PlayerError.h"
+#include "PumpUntil.h"
 #include "RaisedError.h"
 #include "TestMedia.h"
 
@@ -31,18 +33,6 @@ namespace {
 const MediaSinks kRealTimeSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")};
 // "At once" against "never"; no speed is asserted.
 constexpr int kPromptMs = 1000;
-
-bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 void pumpFor(int ms)
 {

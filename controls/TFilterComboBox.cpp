@@ -1,6 +1,7 @@
 #include "TFilterComboBox.h"
 
 #include "EventDispatch.h"
+#include "FilterEntries.h"
 #include "TFileListBox.h"
 
 TFilterComboBox::TFilterComboBox(QWidget *parent) : QComboBox(parent)
@@ -14,12 +15,11 @@ TFilterComboBox::TFilterComboBox(QWidget *parent) : QComboBox(parent)
 void TFilterComboBox::setFilter(const QString &newFilter)
 {
     filter = newFilter;
-    const QStringList parts = newFilter.split(u'|');
     QStringList shown;
     entryPatterns.clear();
-    for (qsizetype i = 0; i < parts.size(); i += 2) {
-        shown.append(parts.at(i));
-        entryPatterns.append(parts.value(i + 1));
+    for (const FilterEntry &entry : filterEntries(newFilter)) {
+        shown.append(entry.description);
+        entryPatterns.append(entry.pattern);
     }
     clear();
     addItems(shown);

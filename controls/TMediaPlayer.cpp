@@ -1,10 +1,13 @@
 #include "TMediaPlayer.h"
 
+#include "EventDispatch.h"
+
 TMediaPlayer::TMediaPlayer(QWidget *parent, std::unique_ptr<MediaDevice> device)
     : QWidget(parent), media(std::move(device))
 {
     setFocusPolicy(Qt::NoFocus);
     hide();
+    media->setEndListener([this] { dispatchTick(OnEnd, this); });
 }
 
 TMediaPlayer::~TMediaPlayer() { media->close(); }

@@ -1,4 +1,4 @@
-#include "MediaFileChecks.h"
+#include "FileChecks.h"
 
 #include "PlayerError.h"
 

@@ -1,0 +1,81 @@
+#include "TypedPath.h"
+
+#include "FileNames.h"
+#include "FilePaths.h"
+#include "PlayerError.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void cannotOpen(const QString &path, const QString &why)
+{
+    throw PlayerError(QStringLiteral("Cannot open \"%1\": %2").arg(path, why));
+}
+
+bool holdsWildcard(const QString &part) { return part.contains(u'*') || part.contains(u'?'); }
+
+} // namespace
+
+QString absoluteTypedPath(const QString &typed, const QString &currentDirectory)
+{
+    QString path = typed;
+    if (path == u'~' || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!path.startsWith(u'/'))
+        path = currentDirectory + u'/' + path;
+    return QDir::cleanPath(path);
+}
+
+TypedPathTarget typedPathTarget(const QString &typed, const QString &currentDirectory)
+{
+    const QString path = absoluteTypedPath(typed, currentDirectory);
+    const QByteArray bytes = toFileSystem(path);
+    struct stat status;
+    if (::stat(bytes.constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return {TypedPathTarget::Kind::Folder, path, {}};
+        const QString name = lastPartOf(path);
+        if (!S_ISREG(status.st_mode))
+            cannotOpen(path, QStringLiteral("not a regular file"));
+        if (name.startsWith(u'.'))
+            cannotOpen(path, QStringLiteral("hidden files are not listed"));
+        if (::access(bytes.constData(), R_OK) != 0)
+            cannotOpen(path, reason(errno));
+        return {TypedPathTarget::Kind::File, folderOf(path), name};
+    }
+    const int statError = errno;
+
+    const QString lastPart = lastPartOf(path);
+    if (holdsWildcard(lastPart)) {
+        const QString folder = folderOf(path);
+        if (::stat(toFileSystem(folder).constData(), &status) != 0)
+            cannotOpen(folder, reason(errno));
+        if (!S_ISDIR(status.st_mode))
+            cannotOpen(folder, reason(ENOTDIR));
+        return {TypedPathTarget::Kind::FolderWithPattern, folder, lastPart};
+    }
+    cannotOpen(path, reason(statError));
+}
+
+QString maskForName(const QString &name)
+{
+    QString mask;
+    for (const QChar c : name) {
+        if (c == u';')
+            mask += u'?';
+        else if (c == u'*' || c == u'?' || c == u'[' || c == u']' || c == u'\\')
+            mask += QStringLiteral("\\") + c;
+        else
+            mask += c;
+    }
+    return mask;
+}

@@ -1,0 +1,27 @@
+#include "FilePaths.h"
+
+#include "FileNames.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <unistd.h>
+
+QString currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return fromFileSystem(QByteArray(buffer.data()));
+}
+
+QString folderOf(const QString &absolutePath)
+{
+    const qsizetype slash = absolutePath.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : absolutePath.left(slash);
+}
+
+QString lastPartOf(const QString &absolutePath) { return absolutePath.mid(absolutePath.lastIndexOf(u'/') + 1); }
