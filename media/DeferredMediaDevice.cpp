@@ -69,7 +69,7 @@ void DeferredMediaDevice::close()
 
 bool DeferredMediaDevice::isOpen() const { return device && device->isOpen(); }
 
-MediaDevice &DeferredMediaDevice::withFileOpen()
+MediaDevice &DeferredMediaDevice::withFileOpen() const
 {
     if (!device)
         throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
@@ -83,13 +83,13 @@ void DeferredMediaDevice::pause() { withFileOpen().pause(); }
 void DeferredMediaDevice::stop() { withFileOpen().stop(); }
 
 // With no module loaded no file is open, which is what these report.
-MediaMode DeferredMediaDevice::mode() { return device ? device->mode() : MediaMode::NotReady; }
+MediaMode DeferredMediaDevice::mode() const { return device ? device->mode() : MediaMode::NotReady; }
 
-std::int32_t DeferredMediaDevice::positionMs() { return device ? device->positionMs() : 0; }
+std::int32_t DeferredMediaDevice::positionMs() const { return device ? device->positionMs() : 0; }
 
-std::int32_t DeferredMediaDevice::lengthMs() { return withFileOpen().lengthMs(); }
+std::int32_t DeferredMediaDevice::lengthMs() const { return withFileOpen().lengthMs(); }
 
-bool DeferredMediaDevice::hasEnded() { return device && device->hasEnded(); }
+bool DeferredMediaDevice::hasEnded() const { return device && device->hasEnded(); }
 
 std::optional<QString> DeferredMediaDevice::takePlaybackError()
 {

@@ -34,17 +34,17 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
-    MediaMode mode() override;
-    std::int32_t positionMs() override;
-    std::int32_t lengthMs() override;
-    bool hasEnded() override;
+    MediaMode mode() const override;
+    std::int32_t positionMs() const override;
+    std::int32_t lengthMs() const override;
+    bool hasEnded() const override;
     std::optional<QString> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
 
 private:
     MediaDevice &loaded();
     // The loaded device; with none loaded no file is open, which it raises.
-    MediaDevice &withFileOpen();
+    MediaDevice &withFileOpen() const;
     bool tryLoad();
 
     QStringList modulePaths;

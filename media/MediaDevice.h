@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-// The device's modes, in the order and with the values of the media control
-// interface the player was first written for.
+// The device's modes, with fixed values: Recording, Seeking and Open are
+// never reported by the player's device, but keep their places.
 enum class MediaMode : int {
     NotReady = 0,
     Stopped = 1,
@@ -42,13 +42,14 @@ public:
     virtual void stop() = 0;
 
     // With no file open: neither Playing nor Paused.
-    virtual MediaMode mode() = 0;
-    virtual std::int32_t positionMs() = 0;
-    virtual std::int32_t lengthMs() = 0;
+    // Questions only: they change nothing.
+    virtual MediaMode mode() const = 0;
+    virtual std::int32_t positionMs() const = 0;
+    virtual std::int32_t lengthMs() const = 0;
 
     // True once the open file has played to its end on its own, or stopped
     // part-way on an error of the media service. Open, play and stop clear it.
-    virtual bool hasEnded() = 0;
+    virtual bool hasEnded() const = 0;
     // The error that stopped playback part-way, handed out once.
     virtual std::optional<QString> takePlaybackError() = 0;
 

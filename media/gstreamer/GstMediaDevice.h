@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class Pipeline;
+
 // Where the device sends sound and picture. Each is a GStreamer bin
 // description ("fakesink sync=true", "pulsesink"); empty means the sink that
 // suits a desktop.
@@ -14,8 +16,8 @@ struct MediaSinks {
     QString video;
 };
 
-// The media device over GStreamer's playbin. This class is the only code of
-// the program that speaks GStreamer.
+// The media device over GStreamer's playbin. This module (media/gstreamer/)
+// is the only code of the program that speaks GStreamer.
 class GstMediaDevice : public MediaDevice {
 public:
     explicit GstMediaDevice(MediaSinks sinks = {});
@@ -31,16 +33,15 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
-    MediaMode mode() override;
-    std::int32_t positionMs() override;
-    std::int32_t lengthMs() override;
-    bool hasEnded() override;
+    MediaMode mode() const override;
+    std::int32_t positionMs() const override;
+    std::int32_t lengthMs() const override;
+    bool hasEnded() const override;
     std::optional<QString> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
 
 private:
     // Everything GStreamer, kept out of this header so nothing above the
     // device includes a GStreamer header.
-    struct Pipeline;
     std::unique_ptr<Pipeline> pipeline;
 };

@@ -80,10 +80,10 @@ public:
     void play() override { real.play(); }
     void pause() override { real.pause(); }
     void stop() override { real.stop(); }
-    MediaMode mode() override { return real.mode(); }
-    std::int32_t positionMs() override { return real.positionMs(); }
-    std::int32_t lengthMs() override { return real.lengthMs(); }
-    bool hasEnded() override
+    MediaMode mode() const override { return real.mode(); }
+    std::int32_t positionMs() const override { return real.positionMs(); }
+    std::int32_t lengthMs() const override { return real.lengthMs(); }
+    bool hasEnded() const override
     {
         // A tick may see the end before the end notice does.
         const bool hasIt = real.hasEnded();
@@ -102,9 +102,10 @@ public:
     }
 
     QStringList opened;
-    QStringList ended;
+    // Noted by a question too, so kept apart from the device's state.
+    mutable QStringList ended;
     // Once for each file opened, however its end was seen.
-    void noteEnd()
+    void noteEnd() const
     {
         if (ended.size() >= opened.size())
             return;
@@ -113,7 +114,7 @@ public:
             std::printf("ended %lld ms after open\n", clock.elapsed());
         samples[int(ended.size())] = {residentKb(), openDescriptors()};
     }
-    std::map<int, Sample> samples; // by the number of files ended
+    mutable std::map<int, Sample> samples; // by the number of files ended
 private:
     GstMediaDevice real;
     QElapsedTimer clock;

@@ -58,7 +58,7 @@ void FakeMediaDevice::stop()
     intent = Intent::Stopped;
 }
 
-MediaMode FakeMediaDevice::mode()
+MediaMode FakeMediaDevice::mode() const
 {
     if (!opened)
         return MediaMode::NotReady;
@@ -75,9 +75,9 @@ MediaMode FakeMediaDevice::mode()
     return MediaMode::Stopped;
 }
 
-std::int32_t FakeMediaDevice::positionMs() { return opened ? position_ : 0; }
+std::int32_t FakeMediaDevice::positionMs() const { return opened ? position_ : 0; }
 
-std::int32_t FakeMediaDevice::lengthMs()
+std::int32_t FakeMediaDevice::lengthMs() const
 {
     requireOpen();
     return lengthOfOpenFile;

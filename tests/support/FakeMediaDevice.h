@@ -17,10 +17,10 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
-    MediaMode mode() override;
-    std::int32_t positionMs() override;
-    std::int32_t lengthMs() override;
-    bool hasEnded() override { return ended; }
+    MediaMode mode() const override;
+    std::int32_t positionMs() const override;
+    std::int32_t lengthMs() const override;
+    bool hasEnded() const override { return ended; }
     std::optional<QString> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override { endListener = std::move(listener); }
 

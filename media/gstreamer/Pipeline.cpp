@@ -1,0 +1,444 @@
+#include "Pipeline.h"
+
+#include "ElementFixes.h"
+#include "FileChecks.h"
+#include "FileNames.h"
+#include "PlayerError.h"
+#include "PluginPreload.h"
+#include "Sinks.h"
+
+#include <gst/pbutils/pbutils.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr GstClockTime kPrerollTimeout = 10 * GST_SECOND;
+// How often preroll looks for an error that never reached the bus.
+constexpr gint64 kLostErrorPollUs = 50 * 1000;
+// Pausing and stopping wait for the sinks; a sink that never answers must not
+// freeze the window.
+constexpr GstClockTime kStateChangeTimeout = 2 * GST_SECOND;
+constexpr const char *kSoundFontPackage = "timgm6mb-soundfont";
+
+// playbin's own flag values (GstPlayFlags is not in a public header).
+constexpr unsigned kPlayFlagVideo = 1u << 0;
+constexpr unsigned kPlayFlagAudio = 1u << 1;
+
+std::int32_t clampToMs(gint64 ns)
+{
+    const gint64 ms = ns / GST_MSECOND;
+    return std::int32_t(std::clamp<gint64>(ms, 0, INT32_MAX));
+}
+
+// A name as a person reads it: stray bytes show as U+FFFD.
+QString displayName(const QByteArray &fileSystemPath)
+{
+    return QString::fromUtf8(fileSystemPath);
+}
+
+QString withFileName(const QString &message, const QString &name)
+{
+    if (message.contains(name))
+        return message;
+    return name + QStringLiteral(": ") + message;
+}
+
+bool isMidiCaps(const gchar *detail)
+{
+    return detail && (std::strstr(detail, "audio/midi") || std::strstr(detail, "audio/x-midi"));
+}
+
+} // namespace
+
+Pipeline::Pipeline(MediaSinks s) : sinks(std::move(s)) {}
+
+Pipeline::~Pipeline()
+{
+    if (!playbin)
+        return;
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    postedErrors.reset();
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(playbin);
+}
+
+void Pipeline::build()
+{
+    GError *error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        GstOwned<GError> owned(error);
+        initError = QStringLiteral("GStreamer could not be started: %1")
+                        .arg(QString::fromUtf8(error ? error->message : "unknown error"));
+        return;
+    }
+    gst_pb_utils_init();
+    excludeUnsafeVideoSinks();
+    preloadPlugins();
+
+    playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin) {
+        initError = QStringLiteral("GStreamer's playbin is missing: install gstreamer1.0-plugins-base");
+        return;
+    }
+    gst_object_ref_sink(playbin);
+    // Sound and picture only: no subtitles, no software volume or colour
+    // balance in the way.
+    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagVideo, nullptr);
+    fixElementsAsAdded(playbin);
+    try {
+        if (!sinks.audio.isEmpty())
+            g_object_set(playbin, "audio-sink", sinkFromDescription(sinks.audio), nullptr);
+        // Left unset, playbin makes its own autovideosink only for a file
+        // with a picture; a preset one is readied at every open, which
+        // cost a sound file about 150 ms between files.
+        if (!sinks.video.isEmpty())
+            g_object_set(playbin, "video-sink", sinkFromDescription(sinks.video), nullptr);
+    } catch (const PlayerError &e) {
+        initError = e.message();
+    }
+    bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, &Pipeline::onBusMessage, this, nullptr);
+    postedErrors = std::make_unique<PostedErrorLog>(playbin);
+}
+
+// Runs on whichever thread posts. The messages the device reacts to become
+// bus events; nothing stays on the bus, and a queued call wakes the GUI
+// thread, which works whatever event dispatcher Qt runs.
+GstBusSyncReply Pipeline::onBusMessage(GstBus *, GstMessage *message, gpointer data)
+{
+    auto *self = static_cast<Pipeline *>(data);
+    const bool wanted = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS ||
+                        GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ||
+                        GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE ||
+                        (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && gst_is_missing_plugin_message(message));
+    if (wanted) {
+        self->busEvents.post(self->generation.load(), message);
+        QMetaObject::invokeMethod(&self->notifier, [self] { self->takeBusEvents(); }, Qt::QueuedConnection);
+    }
+    // A dropped message is the handler's to free: left alone, every state
+    // change of every file stayed in memory (about 120 kB a file).
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+void Pipeline::takeBusEvents()
+{
+    if (handleWaitingEvents() && endToReport && endListener)
+        endListener();
+}
+
+bool Pipeline::handleWaitingEvents()
+{
+    bool ended = false;
+    for (BusEvents::Event &event : busEvents.takeAll())
+        if (event.generation == generation.load())
+            ended = handle(event.message.get()) || ended;
+    return ended;
+}
+
+bool Pipeline::handle(GstMessage *message)
+{
+    if (phase == PipelinePhase::Closed)
+        return false;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        reachEnd(PipelinePhase::Ended);
+        return true;
+    case GST_MESSAGE_ERROR:
+        playbackError = errorText(message);
+        // READY drops the follow-up errors and stops the streaming threads.
+        gst_element_set_state(playbin, GST_STATE_READY);
+        reachEnd(PipelinePhase::Failed);
+        return true;
+    default:
+        // Preroll's messages, left over once the file is open.
+        return false;
+    }
+}
+
+void Pipeline::reachEnd(PipelinePhase end)
+{
+    if (knownLengthMs < 0)
+        knownLengthMs = lastPositionMs;
+    phase = end;
+    endToReport = true;
+}
+
+void Pipeline::announceEndLater()
+{
+    const std::uint64_t stamp = generation.load();
+    QMetaObject::invokeMethod(
+        &notifier,
+        [this, stamp] {
+            if (stamp == generation.load() && endToReport && endListener)
+                endListener();
+        },
+        Qt::QueuedConnection);
+}
+
+QString Pipeline::errorText(GstMessage *message) const
+{
+    GError *error = nullptr;
+    gchar *debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    GstOwned<GError> ownedError(error);
+    GstOwned<gchar> ownedDebug(debug);
+    if (!error || !error->message || !*error->message)
+        return QStringLiteral("Unknown error code");
+    return withFileName(QString::fromUtf8(error->message), name);
+}
+
+// Shuts the pipeline and raises; used while opening.
+void Pipeline::failOpen(const QString &message)
+{
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    busEvents.clear();
+    postedErrors->forget();
+    throw PlayerError(message);
+}
+
+void Pipeline::waitForPreroll()
+{
+    GstOwned<gchar> missingDetail;
+    GstOwned<gchar> missingDescription;
+    auto failOn = [&](GstMessage *error) {
+        if (isMidiCaps(missingDetail.get()))
+            failOpen(QStringLiteral("%1: No General MIDI soundfont is installed, so MIDI cannot be played. "
+                                    "Install the package %2.")
+                         .arg(name, QString::fromLatin1(kSoundFontPackage)));
+        if (missingDescription)
+            failOpen(QStringLiteral("%1 (%2)").arg(errorText(error), QString::fromUtf8(missingDescription.get())));
+        failOpen(errorText(error));
+    };
+    const gint64 deadline = g_get_monotonic_time() + gint64(kPrerollTimeout / GST_USECOND);
+    for (;;) {
+        const gint64 left = deadline - g_get_monotonic_time();
+        if (left <= 0)
+            failOpen(QStringLiteral("%1: The file did not open within %2 seconds")
+                         .arg(name)
+                         .arg(kPrerollTimeout / GST_SECOND));
+        GstOwned<GstMessage> message =
+            busEvents.takeFirst(GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT),
+                                generation.load(), std::min(left, kLostErrorPollUs));
+        if (!message) {
+            if (GstOwned<GstMessage> lost = postedErrors->lostError())
+                failOn(lost.get());
+            continue;
+        }
+        switch (GST_MESSAGE_TYPE(message.get())) {
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin))
+                return;
+            break;
+        case GST_MESSAGE_ELEMENT:
+            if (!missingDetail) {
+                missingDetail.reset(gst_missing_plugin_message_get_installer_detail(message.get()));
+                missingDescription.reset(gst_missing_plugin_message_get_description(message.get()));
+            }
+            break;
+        case GST_MESSAGE_ERROR:
+            failOn(message.get());
+        default:
+            break;
+        }
+    }
+}
+
+void Pipeline::requireSomethingToPlay()
+{
+    gint audio = 0;
+    gint video = 0;
+    g_object_get(playbin, "n-audio", &audio, "n-video", &video, nullptr);
+    gint64 duration = -1;
+    const bool known = gst_element_query_duration(playbin, GST_FORMAT_TIME, &duration);
+    if (audio + video == 0 || (known && duration <= 0))
+        failOpen(QStringLiteral("%1: The file holds no sound or picture that can be played").arg(name));
+    knownLengthMs = known ? clampToMs(duration) : -1;
+}
+
+void Pipeline::open(const QString &path)
+{
+    close();
+    if (!built())
+        build();
+    if (initError)
+        throw PlayerError(*initError);
+
+    const QByteArray fileSystemPath = toFileSystem(path);
+    name = displayName(fileSystemPath);
+    requireReadableFile(fileSystemPath, name);
+    requireWholeMidiChunks(fileSystemPath, name);
+    GError *error = nullptr;
+    GstOwned<gchar> uri(gst_filename_to_uri(fileSystemPath.constData(), &error));
+    GstOwned<GError> ownedError(error);
+    if (!uri)
+        throw PlayerError(withFileName(QString::fromUtf8(error ? error->message : "Unknown error code"), name));
+    if (sinks.audio.isEmpty()) {
+        // playbin keeps its own reference.
+        GstElement *sink = openDesktopAudioSink();
+        g_object_set(playbin, "audio-sink", sink, nullptr);
+        gst_object_unref(sink);
+    }
+
+    generation.fetch_add(1);
+    postedErrors->forget();
+    g_object_set(playbin, "uri", uri.get(), nullptr);
+    gst_element_set_state(playbin, GST_STATE_PAUSED);
+    waitForPreroll();
+    requireSomethingToPlay();
+    if (const std::optional<std::int64_t> adpcmLength = adpcmWavLengthMs(fileSystemPath))
+        knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
+    phase = PipelinePhase::Live;
+    wish = UserWish::Stopped;
+}
+
+void Pipeline::close()
+{
+    if (!playbin)
+        return;
+    generation.fetch_add(1);
+    if (phase != PipelinePhase::Closed || GST_STATE(playbin) != GST_STATE_NULL)
+        gst_element_set_state(playbin, GST_STATE_NULL);
+    busEvents.clear();
+    postedErrors->forget();
+    phase = PipelinePhase::Closed;
+    wish = UserWish::Stopped;
+    endToReport = false;
+    playbackError.reset();
+    knownLengthMs = -1;
+    lastPositionMs = 0;
+}
+
+void Pipeline::requireOpen() const
+{
+    if (phase == PipelinePhase::Closed)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+}
+
+void Pipeline::waitForState()
+{
+    gst_element_get_state(playbin, nullptr, nullptr, kStateChangeTimeout);
+}
+
+void Pipeline::startPlaying()
+{
+    if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        if (GstOwned<GstMessage> message = busEvents.takeFirst(GST_MESSAGE_ERROR, generation.load(), 0)) {
+            gst_element_set_state(playbin, GST_STATE_READY);
+            phase = PipelinePhase::Halted;
+            throw PlayerError(errorText(message.get()));
+        }
+        throw PlayerError(QStringLiteral("Unknown error code"));
+    }
+    wish = UserWish::Playing;
+}
+
+// Each operation first handles the bus events that reached the device before
+// it, so it acts on the file as it is.
+void Pipeline::play()
+{
+    requireOpen();
+    if (handleWaitingEvents())
+        announceEndLater();
+    endToReport = false;
+    if (phase == PipelinePhase::Failed || phase == PipelinePhase::Halted) {
+        // From READY, PLAYING starts at the beginning.
+        lastPositionMs = 0;
+    } else if (phase == PipelinePhase::Ended || (knownLengthMs > 0 && positionMs() >= knownLengthMs)) {
+        gst_element_seek_simple(playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                                0);
+        lastPositionMs = 0;
+    }
+    phase = PipelinePhase::Live;
+    startPlaying();
+}
+
+void Pipeline::pause()
+{
+    requireOpen();
+    if (handleWaitingEvents())
+        announceEndLater();
+    if (mode() == MediaMode::Playing) {
+        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        waitForState();
+        wish = UserWish::Paused;
+    } else if (mode() == MediaMode::Paused) {
+        if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            play();
+        else
+            wish = UserWish::Playing;
+    }
+}
+
+void Pipeline::stop()
+{
+    requireOpen();
+    if (handleWaitingEvents())
+        announceEndLater();
+    if (phase != PipelinePhase::Failed && phase != PipelinePhase::Halted) {
+        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        waitForState();
+    }
+    // An end that reached the bus while the sinks stopped came after the
+    // user's Stop: it must not end the file, nor move the list on.
+    busEvents.drop(GST_MESSAGE_EOS);
+    endToReport = false;
+    wish = UserWish::Stopped;
+}
+
+MediaMode Pipeline::mode() const
+{
+    switch (phase) {
+    case PipelinePhase::Closed:
+        return MediaMode::NotReady;
+    case PipelinePhase::Ended:
+    case PipelinePhase::Failed:
+        return MediaMode::Stopped;
+    case PipelinePhase::Live:
+    case PipelinePhase::Halted:
+        break;
+    }
+    switch (wish) {
+    case UserWish::Playing:
+        return MediaMode::Playing;
+    case UserWish::Paused:
+        return MediaMode::Paused;
+    case UserWish::Stopped:
+        break;
+    }
+    return MediaMode::Stopped;
+}
+
+std::int32_t Pipeline::positionMs() const
+{
+    switch (phase) {
+    case PipelinePhase::Closed:
+        return 0;
+    case PipelinePhase::Ended:
+    case PipelinePhase::Failed:
+        return std::max(knownLengthMs, 0);
+    case PipelinePhase::Halted:
+        return lastPositionMs;
+    case PipelinePhase::Live:
+        break;
+    }
+    gint64 ns = 0;
+    if (gst_element_query_position(playbin, GST_FORMAT_TIME, &ns))
+        lastPositionMs = knownLengthMs > 0 ? std::min(clampToMs(ns), knownLengthMs) : clampToMs(ns);
+    return lastPositionMs;
+}
+
+std::int32_t Pipeline::lengthMs() const
+{
+    requireOpen();
+    if (knownLengthMs < 0) {
+        gint64 ns = 0;
+        if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns))
+            knownLengthMs = clampToMs(ns);
+    }
+    return std::max(knownLengthMs, 0);
+}

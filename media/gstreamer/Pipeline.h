@@ -1,0 +1,92 @@
+#pragma once
+
+#include "BusEvents.h"
+#include "GstMediaDevice.h"
+#include "LostErrorTracer.h"
+#include "PipelinePhase.h"
+
+#include <QObject>
+#include <QString>
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The playbin that plays the open file, and the file's state: one phase the
+// pipeline's handling moves, and the user's wish kept apart from it. Every
+// operation runs on the GUI thread; streaming threads only post bus events.
+class Pipeline {
+public:
+    explicit Pipeline(MediaSinks sinks);
+    ~Pipeline();
+
+    // Loads GStreamer and builds the playbin; a failure waits for open.
+    void build();
+    bool built() const { return playbin || initError; }
+
+    void open(const QString &path);
+    void close();
+    void play();
+    void pause();
+    void stop();
+
+    bool isOpen() const { return phase != PipelinePhase::Closed; }
+    MediaMode mode() const;
+    std::int32_t positionMs() const;
+    std::int32_t lengthMs() const;
+    bool hasEnded() const { return endToReport; }
+    std::optional<QString> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
+    void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
+
+private:
+    static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data);
+    // The GUI thread's side of the bus: each event is handled once, here or
+    // by an operation that must see it first; a stale one is dropped.
+    void takeBusEvents();
+    // Handles the events waiting now; true when one ended the file.
+    bool handleWaitingEvents();
+    bool handle(GstMessage *message);
+    // Tells the listener once the GUI thread is free, unless play, stop or
+    // another file has made the end old news by then.
+    void announceEndLater();
+
+    QString errorText(GstMessage *message) const;
+    [[noreturn]] void failOpen(const QString &message);
+    void waitForPreroll();
+    void requireSomethingToPlay();
+    void requireOpen() const;
+    void waitForState();
+    void startPlaying();
+    // The end the file reaches: where the position reads from then on.
+    void reachEnd(PipelinePhase end);
+
+    MediaSinks sinks;
+    // Lives on the GUI thread: bus events from streaming threads are queued
+    // to it.
+    QObject notifier;
+    GstElement *playbin = nullptr;
+    GstBus *bus = nullptr;
+    std::optional<QString> initError;
+    std::unique_ptr<PostedErrorLog> postedErrors;
+    BusEvents busEvents;
+    // Each opened or closed file gets its own number; an event stamped with
+    // an earlier one is dropped.
+    std::atomic<std::uint64_t> generation{0};
+
+    PipelinePhase phase = PipelinePhase::Closed;
+    UserWish wish = UserWish::Stopped;
+    // hasEnded's answer: set by an end or error, cleared by open, play, stop.
+    bool endToReport = false;
+    QString name;
+    std::optional<QString> playbackError;
+    // Unknown (-1) until the pipeline or the file's end tells it.
+    mutable std::int32_t knownLengthMs = -1;
+    // The last position read, for the moments the pipeline cannot answer
+    // (during a seek or a state change).
+    mutable std::int32_t lastPositionMs = 0;
+    std::function<void()> endListener;
+};

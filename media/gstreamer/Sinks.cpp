@@ -1,0 +1,52 @@
+#include "Sinks.h"
+
+#include "GstOwned.h"
+#include "PlayerError.h"
+
+namespace {
+
+// The sinks tried in turn when none is given. autoaudiosink is not among
+// them: with no sound server it falls back to a fake sink and "plays" in
+// silence, where these report that they cannot open their output.
+constexpr const char *kDesktopAudioSinks[] = {"pulsesink", "alsasink"};
+
+} // namespace
+
+GstElement *sinkFromDescription(const QString &description)
+{
+    GError *error = nullptr;
+    GstElement *sink = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    GstOwned<GError> owned(error);
+    if (!sink)
+        throw PlayerError(QStringLiteral("Cannot build the sink \"%1\": %2")
+                              .arg(description, QString::fromUtf8(error ? error->message : "unknown")));
+    return sink;
+}
+
+// Tried again at each open, so sound works as soon as a server is there.
+GstElement *openDesktopAudioSink()
+{
+    for (const char *name : kDesktopAudioSinks) {
+        GstElement *sink = gst_element_factory_make(name, nullptr);
+        if (!sink)
+            continue;
+        gst_object_ref_sink(sink);
+        if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
+            return sink;
+        gst_element_set_state(sink, GST_STATE_NULL);
+        gst_object_unref(sink);
+    }
+    throw PlayerError(QStringLiteral("No sound output is available: no sound server or sound device could be opened"));
+}
+
+// With no display, DirectFB's sink crashes the process, the GTK ones wait for
+// a GTK main loop for ever, and KMS's takes over the console.
+void excludeUnsafeVideoSinks()
+{
+    for (const char *name : {"dfbvideosink", "gtkwaylandsink", "gtksink", "gtkglsink", "kmssink"}) {
+        if (GstPluginFeature *sink = gst_registry_lookup_feature(gst_registry_get(), name)) {
+            gst_plugin_feature_set_rank(sink, GST_RANK_NONE);
+            gst_object_unref(sink);
+        }
+    }
+}
