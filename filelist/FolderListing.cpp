@@ -29,8 +29,8 @@ QString decodedName(const char *name)
     return fromFileSystem(QByteArray(name, qsizetype(length)));
 }
 
-// Special files (FIFOs, sockets, devices) stand for the original's system
-// files and are not listed; links count as what they point to.
+// Special files (FIFOs, sockets, devices) are not listed: opening one would
+// block or fail. Links count as what they point to.
 bool isRegularFile(int folderFd, const dirent *entry)
 {
     switch (entry->d_type) {
@@ -82,8 +82,7 @@ QList<QByteArray> patternsOf(const QString &mask)
 
 bool matchesAny(const char *name, const QList<QByteArray> &patterns)
 {
-    // One test per name, so a name matching two patterns is listed once (the
-    // original searched pattern by pattern and listed such a file twice).
+    // One test per name, so a name that matches two patterns is listed once.
     return std::any_of(patterns.begin(), patterns.end(), [name](const QByteArray &pattern) {
         return fnmatch(pattern.constData(), name, FNM_CASEFOLD) == 0;
     });

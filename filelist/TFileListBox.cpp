@@ -110,9 +110,8 @@ void TFileListBox::setItemIndex(int index)
     } else {
         selectionModel()->clear();
     }
-    // The user's next move counts from the entry shown as selected. In the
-    // original it counted from the last entry the user had chosen, so after
-    // the run had moved on, going back to that entry played nothing.
+    // The user's next move counts from the entry shown as selected, so once
+    // the run has moved on, going back to the entry the user chose plays it.
     indexAtLastChange = ItemIndex();
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-// The buttons once a file plays. Back and Next are enabled here as well: in
-// the original only the window's creation enabled them, and nothing is
-// selected then, so they could never be clicked.
+// The buttons once a file plays. Back and Next are enabled here as well, so
+// they can be clicked once a file plays: at the window's creation nothing is
+// selected yet.
 void showPlaying(TForm1 &form)
 {
     form.btnPause->setEnabled(true);

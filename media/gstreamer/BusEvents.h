@@ -21,7 +21,7 @@ public:
         GstOwned<GstMessage> message;
     };
 
-    // Any thread. wake runs afterwards, to tell the GUI thread.
+    // Any thread; the caller then wakes the GUI thread.
     void post(std::uint64_t generation, GstMessage *message);
     // Takes everything waiting.
     std::deque<Event> takeAll();

@@ -1,5 +1,5 @@
-// The window as built from its stored layout, checked against the values the
-// original program stored, control by control.
+// The window as built from its stored layout, checked against the layout's
+// values, control by control.
 
 #include "FormFixture.h"
 #include "TFileListBox.h"

@@ -25,7 +25,7 @@ TEST(PlayedPercent, RoundsHalfToEvenAndNeverShowsTheEndWhilePlaying)
         {200, 200, 99},
         {100, 0, 0},     // no length: nothing to show
         {100, -5, 0},
-        // Past 2^31 / 100 the original's 32-bit product wrapped.
+        // Past 2^31 / 100 a 32-bit product would wrap.
         {30'000'000, 60'000'000, 50},
         {INT_MAX, INT_MAX, 99},
         {INT_MAX / 2, INT_MAX, 50},
