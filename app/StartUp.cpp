@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "DeferredMediaDevice.h"
+#include "DesktopSession.h"
 #include "FontConfigPreload.h"
 #include "TForm1.h"
 
@@ -28,8 +29,9 @@ QIcon windowIcon()
 // plugins.)
 class AfterFirstPaint : public QObject {
 public:
-    AfterFirstPaint(DeferredMediaDevice *device, std::function<void(TForm1 &)> hook)
-        : device(device), hook(std::move(hook))
+    AfterFirstPaint(DeferredMediaDevice *device, std::unique_ptr<DesktopSession> &desktop,
+                    std::function<void(TForm1 &)> hook)
+        : device(device), desktop(desktop), hook(std::move(hook))
     {
     }
 
@@ -44,6 +46,8 @@ protected:
                     hook(*form);
                 QApplication::setWindowIcon(windowIcon());
                 device->load();
+                // The desktop's media controls, once the window can answer them.
+                desktop = DesktopSession::start(*form);
             });
         }
         return false;
@@ -51,6 +55,7 @@ protected:
 
 private:
     DeferredMediaDevice *device;
+    std::unique_ptr<DesktopSession> &desktop;
     std::function<void(TForm1 &)> hook;
 };
 
@@ -65,12 +70,14 @@ int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPai
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
 
     auto device = std::make_unique<DeferredMediaDevice>(DeferredMediaDevice::installedModulePaths());
-    AfterFirstPaint afterPaint(device.get(), std::move(afterFirstPaint));
+    std::unique_ptr<DesktopSession> desktop;
+    AfterFirstPaint afterPaint(device.get(), desktop, std::move(afterFirstPaint));
     TForm1 form(std::move(device));
     Form1 = &form;
     form.installEventFilter(&afterPaint);
     form.show();
     const int result = QApplication::exec();
+    desktop.reset(); // it drives the window, so it ends first
     Form1 = nullptr;
     return result;
 }

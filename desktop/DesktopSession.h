@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class MprisService;
+class PlaybackInhibitor;
+class PlaybackWatch;
+class TForm1;
+
+// The player on the desktop's session bus: its media controls (MPRIS2) and
+// the inhibitor that keeps a run from being put to sleep. Start-up makes one
+// once the window has painted and ends it before the window goes.
+class DesktopSession : public QObject {
+    Q_OBJECT
+public:
+    // Nothing when there is no session bus: the player runs as it does anywhere.
+    static std::unique_ptr<DesktopSession> start(TForm1 &form);
+    ~DesktopSession() override;
+
+private:
+    explicit DesktopSession(TForm1 &form);
+
+    std::unique_ptr<PlaybackWatch> watch;
+    std::unique_ptr<MprisService> mpris;
+    std::unique_ptr<PlaybackInhibitor> inhibitor;
+};

@@ -1,0 +1,62 @@
+#include "PlaybackView.h"
+
+#include "TForm1.h"
+#include "TMediaPlayer.h"
+#include "TSpeedButton.h"
+
+#include <exception>
+
+namespace {
+
+constexpr std::int64_t kUsPerMs = 1000;
+
+PlaybackView::Status statusOf(MediaMode mode)
+{
+    switch (mode) {
+    case MediaMode::Playing:
+        return PlaybackView::Status::Playing;
+    case MediaMode::Paused:
+        return PlaybackView::Status::Paused;
+    default:
+        return PlaybackView::Status::Stopped;
+    }
+}
+
+} // namespace
+
+bool PlaybackView::video() const { return path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive); }
+
+PlaybackView readPlaybackView(TForm1 &form)
+{
+    PlaybackView view;
+    view.canPlay = form.btnPlay->isEnabled();
+    view.canPause = form.btnPause->isEnabled();
+    view.canGoNext = form.btnNext->isEnabled();
+    view.canGoPrevious = form.btnBack->isEnabled();
+    // Reading is no user action: a device that fails to answer shows as
+    // stopped with no file, and no error box opens for it.
+    try {
+        MediaDevice &device = form.MediaPlayer1->device();
+        view.status = statusOf(form.MediaPlayer1->Mode());
+        if (device.isOpen()) {
+            view.path = form.MediaPlayer1->FileName;
+            view.lengthUs = std::int64_t(form.MediaPlayer1->Length()) * kUsPerMs;
+        }
+    } catch (const std::exception &) {
+        view.status = PlaybackView::Status::Stopped;
+        view.path.clear();
+        view.lengthUs = 0;
+    }
+    return view;
+}
+
+std::int64_t readPositionUs(TForm1 &form)
+{
+    try {
+        if (!form.MediaPlayer1->device().isOpen())
+            return 0;
+        return std::int64_t(form.MediaPlayer1->Position()) * kUsPerMs;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class TForm1;
+
+// What the desktop's media controls ask of the window, done the way a person
+// does it: each one clicks a transport button (a disabled one ignores it, and
+// an error shows in the same box), or types a path into the folder box and
+// leaves it. They run from the event loop after the desktop's call has been
+// answered, and not at all while a modal box blocks the window, as the
+// window then takes no clicks either (Raise alone still brings it forward).
+namespace WindowCommands {
+
+enum class Button { Play, Pause, Stop, Back, Next };
+
+void click(TForm1 &form, Button button);
+// Pause while playing, Play otherwise.
+void playPause(TForm1 &form);
+void openPath(TForm1 &form, const QString &path);
+void raise(TForm1 &form);
+// As the window's close button does.
+void close(TForm1 &form);
+
+} // namespace WindowCommands
