@@ -32,6 +32,23 @@ QDBusObjectPath trackIdOf(const QString &path)
     return QDBusObjectPath(QStringLiteral("/io/github/player/Player/track/") + QString::fromLatin1(digest));
 }
 
+// The Can* properties follow the buttons' enabled states, except that MPRIS2
+// reads CanPlay as "there is a file to play" and CanPause as "the file can be
+// paused": so CanPlay holds while playing (Play's button is disabled then,
+// and Play does nothing, as MPRIS2 asks) and CanPause while paused. Clients
+// such as playerctl show nothing of a player whose CanPlay is false.
+struct Capabilities {
+    bool canPlay, canPause, canGoNext, canGoPrevious;
+    bool operator==(const Capabilities &) const = default;
+};
+
+Capabilities capabilitiesOf(const PlaybackView &view)
+{
+    return {view.playEnabled || view.status == PlaybackView::Status::Playing,
+            view.pauseEnabled || view.status == PlaybackView::Status::Paused, view.nextEnabled,
+            view.backEnabled};
+}
+
 QVariantMap metadataOf(const PlaybackView &view)
 {
     if (view.path.isEmpty())
@@ -59,10 +76,10 @@ QVariantMap MprisPlayerAdaptor::metadata() const { return metadataOf(readPlaybac
 
 qlonglong MprisPlayerAdaptor::position() const { return readPositionUs(form); }
 
-bool MprisPlayerAdaptor::canPlay() const { return readPlaybackView(form).canPlay; }
-bool MprisPlayerAdaptor::canPause() const { return readPlaybackView(form).canPause; }
-bool MprisPlayerAdaptor::canGoNext() const { return readPlaybackView(form).canGoNext; }
-bool MprisPlayerAdaptor::canGoPrevious() const { return readPlaybackView(form).canGoPrevious; }
+bool MprisPlayerAdaptor::canPlay() const { return capabilitiesOf(readPlaybackView(form)).canPlay; }
+bool MprisPlayerAdaptor::canPause() const { return capabilitiesOf(readPlaybackView(form)).canPause; }
+bool MprisPlayerAdaptor::canGoNext() const { return capabilitiesOf(readPlaybackView(form)).canGoNext; }
+bool MprisPlayerAdaptor::canGoPrevious() const { return capabilitiesOf(readPlaybackView(form)).canGoPrevious; }
 
 QVariantMap MprisPlayerAdaptor::changedProperties(const PlaybackView &before, const PlaybackView &after)
 {
@@ -71,16 +88,18 @@ QVariantMap MprisPlayerAdaptor::changedProperties(const PlaybackView &before, co
         changed.insert(QStringLiteral("PlaybackStatus"), statusText(after.status));
     if (before.path != after.path || before.lengthUs != after.lengthUs)
         changed.insert(QStringLiteral("Metadata"), metadataOf(after));
+    const Capabilities was = capabilitiesOf(before);
+    const Capabilities now = capabilitiesOf(after);
     const struct {
         const char *name;
-        bool PlaybackView::*flag;
-    } flags[] = {{"CanPlay", &PlaybackView::canPlay},
-                 {"CanPause", &PlaybackView::canPause},
-                 {"CanGoNext", &PlaybackView::canGoNext},
-                 {"CanGoPrevious", &PlaybackView::canGoPrevious}};
+        bool Capabilities::*flag;
+    } flags[] = {{"CanPlay", &Capabilities::canPlay},
+                 {"CanPause", &Capabilities::canPause},
+                 {"CanGoNext", &Capabilities::canGoNext},
+                 {"CanGoPrevious", &Capabilities::canGoPrevious}};
     for (const auto &flag : flags) {
-        if (before.*flag.flag != after.*flag.flag)
-            changed.insert(QString::fromLatin1(flag.name), after.*flag.flag);
+        if (was.*flag.flag != now.*flag.flag)
+            changed.insert(QString::fromLatin1(flag.name), now.*flag.flag);
     }
     return changed;
 }

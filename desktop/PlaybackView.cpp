@@ -29,10 +29,10 @@ bool PlaybackView::video() const { return path.endsWith(QStringLiteral(".avi"), 
 PlaybackView readPlaybackView(TForm1 &form)
 {
     PlaybackView view;
-    view.canPlay = form.btnPlay->isEnabled();
-    view.canPause = form.btnPause->isEnabled();
-    view.canGoNext = form.btnNext->isEnabled();
-    view.canGoPrevious = form.btnBack->isEnabled();
+    view.playEnabled = form.btnPlay->isEnabled();
+    view.pauseEnabled = form.btnPause->isEnabled();
+    view.nextEnabled = form.btnNext->isEnabled();
+    view.backEnabled = form.btnBack->isEnabled();
     // Reading is no user action: a device that fails to answer shows as
     // stopped with no file, and no error box opens for it.
     try {

@@ -15,10 +15,10 @@ struct PlaybackView {
     Status status = Status::Stopped;
     QString path;                // the open file; empty when none is open
     std::int64_t lengthUs = 0;   // 0 until the device knows the length
-    bool canPlay = false;        // btnPlay enabled
-    bool canPause = false;       // btnPause enabled
-    bool canGoNext = false;      // btnNext enabled
-    bool canGoPrevious = false;  // btnBack enabled
+    bool playEnabled = false;
+    bool pauseEnabled = false;
+    bool nextEnabled = false;
+    bool backEnabled = false;
 
     bool operator==(const PlaybackView &) const = default;
 

@@ -43,7 +43,7 @@ from processes import Started, WaitTimeout, cpu_seconds_of, is_alive, proc_state
 from sound_analysis import Segment, Tone, describe, find_segments, find_tones, gaps
 
 __all__ = [
-    "Session", "XServer", "SoundServer", "Recording", "Started", "WaitTimeout",
+    "Session", "XServer", "SoundServer", "SessionBus", "Recording", "Started", "WaitTimeout",
     "wait_until", "is_alive", "proc_state", "cpu_seconds_of", "artifacts_dir", "build_path",
     "Segment", "Tone", "describe", "find_segments", "find_tones", "gaps",
     "sound_analysis", "x_window", "RATE", "CHANNELS",
@@ -237,6 +237,68 @@ class SoundServer:
                 f"--rate={RATE}", f"--channels={CHANNELS}", f"--latency-msec={latency_ms}"]
 
 
+class SessionBus:
+    """A private D-Bus session bus on a socket of the session's own, which a
+    test asks for; never the user's bus. It starts no service of its own
+    accord (no activation): only what the test runs is on it."""
+
+    CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+    def __init__(self, private_dir, log_dir):
+        self.socket = os.path.join(private_dir, "session-bus")
+        self.address = f"unix:path={self.socket}"
+        config = os.path.join(private_dir, "session-bus.conf")
+        with open(config, "w") as out:
+            out.write(self.CONFIG.format(socket=self.socket))
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("DBUS_", "DISPLAY", "XDG_"))}
+        self.process = _start("dbus-daemon", ["dbus-daemon", f"--config-file={config}", "--nofork",
+                                              "--nopidfile", "--nosyslog"], log_dir, env=env)
+        try:
+            wait_until(self._answers, START_TIMEOUT_S, "the session bus to answer")
+        except BaseException:
+            self.stop()
+            raise
+
+    def env(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def names(self):
+        """The names owned on the bus now."""
+        result = subprocess.run(["dbus-send", f"--bus={self.address}", "--print-reply=literal",
+                                 "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus.ListNames"],
+                                capture_output=True, text=True, timeout=10)
+        if result.returncode != 0:
+            raise RuntimeError(f"the bus did not list its names: {result.stderr}")
+        return set(result.stdout.replace("array [", "").replace("]", "").split())
+
+    def stop(self):
+        self.process.stop()
+
+    def _answers(self):
+        if not self.process.alive():
+            raise RuntimeError("dbus-daemon exited at start:\n" + self.process.log_tail())
+        if not os.path.exists(self.socket):
+            return False
+        try:
+            return "org.freedesktop.DBus" in self.names()
+        except RuntimeError:
+            return False
+
+
 class Recording:
     """The sink's monitor, recorded from start() until stop().
 
@@ -369,14 +431,16 @@ class Recording:
 class Session:
     """One test's private display, sound server, recordings and programs."""
 
-    def __init__(self, name, display=True, sound=True):
+    def __init__(self, name, display=True, sound=True, bus=False):
         self.name = name
         self.want_display = display
         self.want_sound = sound
+        self.want_bus = bus
         self.artifacts = artifacts_dir(name)
         self.private_dir = None
         self.x = None
         self.sound = None
+        self.bus = None
         self._recordings = []
         self._programs = []
 
@@ -389,6 +453,8 @@ class Session:
                 self.x = XServer(self.private_dir, self.artifacts)
             if self.want_sound:
                 self.sound = SoundServer(self.private_dir, self.artifacts)
+            if self.want_bus:
+                self.bus = SessionBus(self.private_dir, self.artifacts)
         except BaseException:
             self.close()
             raise
@@ -400,7 +466,9 @@ class Session:
 
     def env(self, extra=None):
         """The environment of a program under test: our display and sound server,
-        never the user's; no session bus, so nothing reaches the user's desktop."""
+        never the user's; our own session bus where the test asked for one, else
+        none, so nothing reaches the user's desktop. A value None in extra
+        removes that variable."""
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("PULSE_", "DBUS_", "WAYLAND_", "DISPLAY", "XAUTHORITY",
                                       "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "XDG_SESSION"))}
@@ -417,7 +485,13 @@ class Session:
             runtime_dir = os.path.join(self.private_dir, "runtime")
             os.makedirs(runtime_dir, mode=0o700, exist_ok=True)
             env["XDG_RUNTIME_DIR"] = runtime_dir
-        env.update(extra or {})
+        if self.bus:
+            env.update(self.bus.env())
+        for key, value in (extra or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         return env
 
     def record(self, latency_ms=10):
@@ -462,6 +536,7 @@ class Session:
         for stop in ([program.stop for program in reversed(self._programs)]
                      + [recording.stop for recording in self._recordings]
                      + ([self.sound.stop] if self.sound else [])
+                     + ([self.bus.stop] if self.bus else [])
                      + ([self.x.stop] if self.x else [])):
             try:
                 stop()
@@ -469,7 +544,7 @@ class Session:
                 errors.append(error)
         self._programs.clear()
         self._recordings.clear()
-        self.sound = self.x = None
+        self.sound = self.x = self.bus = None
         if self.private_dir:
             shutil.rmtree(self.private_dir, ignore_errors=True)
             self.private_dir = None
