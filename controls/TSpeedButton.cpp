@@ -1,9 +1,11 @@
 #include "TSpeedButton.h"
 
 #include "EventDispatch.h"
+#include "PixelGlyphEngine.h"
 
 #include <QIcon>
-#include <QPixmap>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 TSpeedButton::TSpeedButton(QWidget *parent) : QToolButton(parent)
 {
@@ -27,9 +29,31 @@ void TSpeedButton::setGlyph(const QImage &glyph)
             }
         }
     }
-    // QIcon derives the greyed disabled picture from this one.
-    setIcon(QIcon(QPixmap::fromImage(image)));
+    // The style derives the greyed disabled picture from this one.
+    setIcon(QIcon(new PixelGlyphEngine(image)));
     setIconSize(image.size());
+}
+
+// The face as the style draws it, and the glyph by its own engine: the
+// style would ask the icon for a picture of the glyph's size in device
+// pixels and smooth it at 150 %.
+void TSpeedButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QIcon glyph = option.icon;
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    QRect label = option.rect.adjusted(frame, frame, -frame, -frame);
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On))
+        label.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                        style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    const QIcon::Mode mode = (option.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled;
+    const QIcon::State state = (option.state & QStyle::State_On) ? QIcon::On : QIcon::Off;
+    glyph.paint(&painter, label, Qt::AlignCenter, mode, state);
 }
 
 // The hint also names the button for screen readers: it shows no caption.

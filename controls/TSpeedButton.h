@@ -19,4 +19,8 @@ public:
     QString Hint() const;
 
     TNotifyEvent OnClick;
+
+protected:
+    // The glyph is drawn pixel for pixel at any scaling of the screen.
+    void paintEvent(QPaintEvent *event) override;
 };

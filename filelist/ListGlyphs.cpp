@@ -1,7 +1,8 @@
 #include "ListGlyphs.h"
 
+#include "PixelGlyphEngine.h"
+
 #include <QImage>
-#include <QPixmap>
 
 namespace {
 
@@ -28,7 +29,7 @@ QIcon fromRows(const char *const rows[16])
             image.setPixel(x, y, colour);
         }
     }
-    return QIcon(QPixmap::fromImage(image));
+    return QIcon(new PixelGlyphEngine(image));
 }
 
 } // namespace
