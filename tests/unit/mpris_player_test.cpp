@@ -1,0 +1,228 @@
+// The desktop's media controls over the real window and a scripted device:
+// each method clicks the matching button (so a disabled one does nothing and
+// an error shows in the window's box), and the properties read what the
+// window shows.
+
+#include "FormFixture.h"
+#include "MprisPlayerAdaptor.h"
+#include "MprisRootAdaptor.h"
+#include "PlaybackView.h"
+#include "TFileListBox.h"
+#include "TLMDBrowseEdit.h"
+#include "TMediaPlayer.h"
+
+#include <QCoreApplication>
+#include <QDBusObjectPath>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kFiles{"a.wav", "b.wav", "c.wav"};
+
+struct Controls {
+    explicit Controls(FormFixture &f) : player(*f.form, &exported), root(*f.form, &exported) {}
+
+    QObject exported;
+    MprisPlayerAdaptor player;
+    MprisRootAdaptor root;
+};
+
+// The methods run from the event loop, once the caller has its answer.
+void settle() { QCoreApplication::processEvents(); }
+
+TEST(MprisPlayer, WithEveryButtonDisabledNoMethodDoesAnything)
+{
+    FormFixture f(kFiles);
+    Controls c(f);
+    for (void (MprisPlayerAdaptor::*method)() :
+         {&MprisPlayerAdaptor::Play, &MprisPlayerAdaptor::Pause, &MprisPlayerAdaptor::PlayPause,
+          &MprisPlayerAdaptor::Stop, &MprisPlayerAdaptor::Next, &MprisPlayerAdaptor::Previous})
+        (c.player.*method)();
+    settle();
+    EXPECT_TRUE(f.device->calls.isEmpty()) << f.device->calls.join(", ").toStdString();
+    EXPECT_TRUE(f.shownErrors.isEmpty());
+    EXPECT_EQ(c.player.playbackStatus(), "Stopped");
+    EXPECT_TRUE(c.player.metadata().isEmpty());
+}
+
+TEST(MprisPlayer, MethodsDoWhatTheirButtonsDo)
+{
+    const struct {
+        const char *name;
+        void (MprisPlayerAdaptor::*method)();
+        QStringList calls;  // after "open a.wav", "play"
+        const char *status;
+        const char *title;
+    } table[] = {
+        {"Pause", &MprisPlayerAdaptor::Pause, {"pause"}, "Paused", "a.wav"},
+        {"PlayPause", &MprisPlayerAdaptor::PlayPause, {"pause"}, "Paused", "a.wav"},
+        {"Play while playing", &MprisPlayerAdaptor::Play, {}, "Playing", "a.wav"},
+        {"Stop", &MprisPlayerAdaptor::Stop, {"stop"}, "Stopped", "a.wav"},
+        {"Next", &MprisPlayerAdaptor::Next, {"open b.wav", "play"}, "Playing", "b.wav"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        FormFixture f(kFiles);
+        Controls c(f);
+        f.clickRow(0);
+        f.device->calls.clear();
+        (c.player.*row.method)();
+        settle();
+        QStringList expected;
+        for (const QString &call : row.calls)
+            expected << (call.startsWith("open ") ? "open " + f.path(call.mid(5)) : call);
+        EXPECT_EQ(f.device->calls, expected);
+        EXPECT_EQ(c.player.playbackStatus(), row.status);
+        EXPECT_EQ(c.player.metadata().value("xesam:title").toString(), row.title);
+        EXPECT_TRUE(f.shownErrors.isEmpty());
+    }
+}
+
+TEST(MprisPlayer, PlayPauseWhilePausedResumesAndPreviousStepsBack)
+{
+    FormFixture f(kFiles);
+    Controls c(f);
+    f.clickRow(1);
+    c.player.PlayPause();
+    settle();
+    EXPECT_EQ(c.player.playbackStatus(), "Paused");
+    c.player.PlayPause();
+    settle();
+    EXPECT_EQ(c.player.playbackStatus(), "Playing");
+    EXPECT_EQ(f.device->openPath, f.path("b.wav"));
+    c.player.Previous();
+    settle();
+    EXPECT_EQ(f.device->openPath, f.path("a.wav"));
+    EXPECT_EQ(c.player.playbackStatus(), "Playing");
+}
+
+TEST(MprisPlayer, AnErrorShowsInTheWindowsBoxAsTheButtonsOwnWould)
+{
+    FormFixture f(kFiles);
+    Controls c(f);
+    f.device->failOpen(f.path("b.wav"), "The file is broken");
+    f.clickRow(0);
+    c.player.Next();
+    settle();
+    EXPECT_EQ(f.shownErrors, QStringList{"The file is broken."});
+}
+
+TEST(MprisPlayer, PropertiesFollowTheWindow)
+{
+    FormFixture f(kFiles);
+    Controls c(f);
+    f.device->lengthOnOpen = 2500;
+    f.clickRow(2);
+    f.device->setPositionMs(1200);
+    const QVariantMap metadata = c.player.metadata();
+    EXPECT_EQ(metadata.value("xesam:title").toString(), "c.wav");
+    EXPECT_EQ(metadata.value("xesam:url").toString(), QUrl::fromLocalFile(f.path("c.wav")).toString());
+    EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 2'500'000);
+    const QString trackId = metadata.value("mpris:trackid").value<QDBusObjectPath>().path();
+    EXPECT_TRUE(trackId.startsWith("/io/github/player/Player/track/")) << trackId.toStdString();
+    EXPECT_EQ(c.player.position(), 1'200'000);
+    EXPECT_TRUE(c.player.canPlay());
+    EXPECT_TRUE(c.player.canPause());
+    EXPECT_TRUE(c.player.canGoNext());
+    EXPECT_TRUE(c.player.canGoPrevious());
+    EXPECT_FALSE(c.player.canSeek());
+    EXPECT_TRUE(c.player.canControl());
+
+    // The same file keeps its id; another file has its own.
+    f.clickRow(1);
+    f.clickRow(2);
+    EXPECT_EQ(c.player.metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), trackId);
+    f.clickRow(0);
+    EXPECT_NE(c.player.metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), trackId);
+
+    f.clickButton(f.form->btnStop);
+    EXPECT_EQ(c.player.playbackStatus(), "Stopped");
+    EXPECT_TRUE(c.player.canPlay());
+    EXPECT_FALSE(c.player.canPause());
+}
+
+TEST(MprisPlayer, AFileThatFailedToOpenShowsNoFile)
+{
+    FormFixture f(kFiles);
+    Controls c(f);
+    f.device->failOpen(f.path("a.wav"), "The file is broken");
+    f.clickRow(0);
+    EXPECT_EQ(c.player.playbackStatus(), "Stopped");
+    EXPECT_TRUE(c.player.metadata().isEmpty());
+    EXPECT_EQ(c.player.position(), 0);
+}
+
+TEST(MprisPlayer, OpenUriTypesTheFilesPathIntoTheFolderBoxAndLeavesIt)
+{
+    FormFixture f(kFiles);
+    Controls c(f);
+    c.player.OpenUri(QUrl::fromLocalFile(f.path("b.wav")).toString());
+    settle();
+    EXPECT_EQ(f.form->LMDBrowseEdit1->Text(), f.path("b.wav"));
+    EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("b.wav"), "play"}));
+
+    // Only local files: any other address changes nothing.
+    f.device->calls.clear();
+    c.player.OpenUri("http://example.invalid/c.wav");
+    settle();
+    EXPECT_TRUE(f.device->calls.isEmpty());
+    EXPECT_EQ(f.form->LMDBrowseEdit1->Text(), f.path("b.wav"));
+
+    c.player.OpenUri(QUrl::fromLocalFile(f.path("missing.wav")).toString());
+    settle();
+    ASSERT_EQ(f.shownErrors.size(), 1);
+    EXPECT_TRUE(f.shownErrors[0].contains("missing.wav")) << f.shownErrors[0].toStdString();
+}
+
+TEST(MprisPlayer, ChangedPropertiesNameWhatDiffers)
+{
+    PlaybackView stopped;
+    PlaybackView playing;
+    playing.status = PlaybackView::Status::Playing;
+    playing.path = "/music/a.wav";
+    playing.lengthUs = 1'000'000;
+    playing.pauseEnabled = playing.nextEnabled = playing.backEnabled = true;
+    PlaybackView paused = playing;
+    paused.status = PlaybackView::Status::Paused;
+    paused.pauseEnabled = false;
+    paused.playEnabled = true;
+    PlaybackView ended = playing;
+    ended.status = PlaybackView::Status::Stopped;
+
+    const struct {
+        const char *name;
+        PlaybackView before, after;
+        QStringList changed;
+    } table[] = {
+        {"nothing", playing, playing, {}},
+        {"a file starts", stopped, playing,
+         {"CanGoNext", "CanGoPrevious", "CanPause", "CanPlay", "Metadata", "PlaybackStatus"}},
+        // Play's button comes on, but CanPlay held already; CanPause holds too.
+        {"paused", playing, paused, {"PlaybackStatus"}},
+        {"the file ends on its own", playing, ended, {"CanPlay", "PlaybackStatus"}},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MprisPlayerAdaptor::changedProperties(row.before, row.after).keys(), row.changed);
+    }
+    EXPECT_EQ(MprisPlayerAdaptor::changedProperties(playing, paused).value("PlaybackStatus"), "Paused");
+}
+
+TEST(MprisRoot, NamesThePlayerAndItsDesktopEntry)
+{
+    FormFixture f(kFiles);
+    Controls c(f);
+    EXPECT_EQ(c.root.identity(), "Player");
+    EXPECT_EQ(c.root.desktopEntry(), "io.github.player.Player");
+    EXPECT_EQ(c.root.supportedUriSchemes(), QStringList{"file"});
+    EXPECT_TRUE(c.root.supportedMimeTypes().contains("audio/midi"));
+    EXPECT_TRUE(c.root.canQuit());
+    EXPECT_TRUE(c.root.canRaise());
+    c.root.Quit();
+    settle();
+    EXPECT_FALSE(f.form->isVisible());
+}
+
+} // namespace
