@@ -3,7 +3,10 @@
 gst-play-1.0 on the same WAV, through the same private sound server, in the
 same run. Reports the median of a few runs of each and their ratio.
 
-    bench/cpu_vs_gst_play.py [--build DIR] [--seconds 60] [--runs 3] [--player]
+    bench/cpu_vs_gst_play.py [--build DIR] [--seconds 60] [--runs 3] [--player] [--bus]
+
+With --bus every program runs on a private session bus, where the player
+answers MPRIS2 and looks for an inhibit service.
 
 By default the program under test is the media device's driver. Another
 program is measured through Contender: its `start` hook begins playback once
@@ -99,12 +102,12 @@ def measure(session, contender, media_path, playback_s):
     return (program.cpu_seconds() - cpu_before_start) / playback_s, heard_s
 
 
-def compare(contenders, playback_s=60.0, runs=3, session_name="cpu_vs_gst_play"):
+def compare(contenders, playback_s=60.0, runs=3, session_name="cpu_vs_gst_play", bus=False):
     """Runs each contender `runs` times, interleaved, on one WAV of playback_s;
     returns {name: [(cpu per second, heard seconds), ...]}."""
     results = {contender.name: [] for contender in contenders}
     with tempfile.TemporaryDirectory(prefix="player-bench-") as folder, \
-            Session(session_name) as session:
+            Session(session_name, bus=bus) as session:
         media = media_files.write_tone_wav(os.path.join(folder, "sixty_seconds.wav"),
                                            [(440, playback_s)], channels=2)
         for run in range(runs):
@@ -139,12 +142,14 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--player", action="store_true",
                         help="measure the whole player program as well (goal ratio 1.10)")
+    parser.add_argument("--bus", action="store_true",
+                        help="run on a private session bus (the player's desktop side on)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     contenders = [device_driver(build), gst_play()]
     if args.player:
         contenders.insert(1, whole_player(build))
-    results = compare(contenders, args.seconds, args.runs)
+    results = compare(contenders, args.seconds, args.runs, bus=args.bus)
     print_table(results, "gst-play-1.0", args.seconds,
                 goal=f"{GOAL_RATIO:.2f} for the driver, {PLAYER_GOAL_RATIO:.2f} for the player")
 
