@@ -36,9 +36,10 @@ PlaybackView readPlaybackView(TForm1 &form)
     // Reading is no user action: a device that fails to answer shows as
     // stopped with no file, and no error box opens for it.
     try {
-        MediaDevice &device = form.MediaPlayer1->device();
-        view.status = statusOf(form.MediaPlayer1->Mode());
-        if (device.isOpen()) {
+        const MediaMode mode = form.MediaPlayer1->Mode();
+        view.status = statusOf(mode);
+        // A device with no file open reports not ready.
+        if (mode != MediaMode::NotReady) {
             view.path = form.MediaPlayer1->FileName;
             view.lengthUs = std::int64_t(form.MediaPlayer1->Length()) * kUsPerMs;
         }
@@ -53,7 +54,7 @@ PlaybackView readPlaybackView(TForm1 &form)
 std::int64_t readPositionUs(TForm1 &form)
 {
     try {
-        if (!form.MediaPlayer1->device().isOpen())
+        if (form.MediaPlayer1->Mode() == MediaMode::NotReady)
             return 0;
         return std::int64_t(form.MediaPlayer1->Position()) * kUsPerMs;
     } catch (const std::exception &) {
