@@ -110,6 +110,7 @@ copy_apt_configuration() {
 # Runs inside the new mount and PID namespace, as its PID 1 (on this machine's
 # bash and tools): mounts what a booted system has, then runs one command in
 # the root. Every mount goes when the namespace ends.
+# shellcheck disable=SC2317 # called through declare -f
 inside_namespace() {
   set -eu
   local root=$1 which=$2 log=$3 env=(/usr/bin/env -i HOME=/root TERM=dumb
@@ -163,8 +164,11 @@ inside_namespace() {
   if [[ -n "$module" ]]; then
     sleep 3
     if running; then
-      echo "fresh-root-check: $(readlink "/proc/$pid/exe") (pid $pid) painted its window," \
-        "loaded ${module##* } and still runs: stopping it" >>"$log"
+      local exe
+      exe=$(readlink "/proc/$pid/exe")
+      module=${module##* }
+      echo "fresh-root-check: ${exe#"$root"} (pid $pid) painted its window," \
+        "loaded ${module#"$root"} and still runs: stopping it" >>"$log"
       status=0
     else
       echo "fresh-root-check: the player ended after loading its media module" >>"$log"
@@ -176,7 +180,7 @@ inside_namespace() {
   fi
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  return $status
+  return "$status"
 }
 
 # Mounts seen from this machine at or under a folder (none, normally: they all
@@ -184,6 +188,9 @@ inside_namespace() {
 mounts_under() {
   awk -v dir="$1" '$5 == dir || index($5, dir "/") == 1 { print $5 }' /proc/self/mountinfo
 }
+
+roots=()
+base=
 
 remove_root() {
   local dir=$1
@@ -196,74 +203,82 @@ remove_root() {
   rm -rf --one-file-system "$dir"
 }
 
-if [[ -z "$scratch" ]]; then
-  scratch=$(mktemp -d /var/tmp/player-fresh-root.XXXXXX)
-else
-  mkdir -p "$scratch"
-  scratch=$(cd "$scratch" && pwd)
-fi
-logs=$scratch/logs
-mkdir -p "$logs"
-base=$scratch/base
-roots=()
+# Removes the roots unless they are to be kept; the logs stay.
+# shellcheck disable=SC2317 # called by the trap
 cleanup() {
   $keep && return 0
   local dir
   for dir in "${roots[@]}" "$base"; do remove_root "$dir" || true; done
 }
-trap cleanup EXIT
 
-mirror=$(bookworm_mirror)
-[[ -n "$mirror" ]] || { echo "fresh-root-check: no apt source of this machine serves bookworm" >&2; exit 1; }
-
-say "Testing $(git -C "$repo" log -1 --format='%h %s' "$commit")"
-say "Scratch $scratch"
-if [[ ! -x "$base/bin/bash" ]]; then
-  say "Making a minimal Debian 12 root (debootstrap --variant=minbase bookworm)"
-  rm -rf --one-file-system "$base"
-  started=$(date +%s)
-  debootstrap --variant=minbase bookworm "$base" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
-  copy_apt_configuration "$base"
-  say "Root made in $(($(date +%s) - started)) s"
-fi
-
-commands=()
-[[ "$only" != tests ]] && commands+=(run)
-[[ "$only" != run ]] && commands+=(tests)
-taskset=()
-[[ -n "$cpus" ]] && taskset=(taskset -c "0-$((cpus - 1))")
-
-failed=0
-results=()
-for which in "${commands[@]}"; do
-  root=$scratch/root-$which
-  log=$logs/$which.log
-  [[ "$which" == run ]] && shown=scripts/run-player.sh || shown=scripts/run-tests.sh
-  remove_root "$root"
-  cp -a "$base" "$root"
-  roots+=("$root")
-  git clone --quiet --no-checkout "$repo" "$root/root/player"
-  git -C "$root/root/player" fetch --quiet origin "$commit"
-  git -C "$root/root/player" -c advice.detachedHead=false checkout --quiet --detach "$commit"
-  : >"$log"
-  say "Running $shown in $root (log $log)"
-  started=$(date +%s)
-  status=PASS
-  "${taskset[@]}" unshare --mount --pid --fork --mount-proc --propagation private \
-    bash -c "$(declare -f inside_namespace); inside_namespace \"\$@\"" inside "$root" "$which" "$log" ||
-    status=FAIL
-  seconds=$(($(date +%s) - started))
-  line=$(printf '%s  %-22s %dm%02ds  %s' "$status" "$shown" $((seconds / 60)) $((seconds % 60)) "$log")
-  results+=("$line")
-  if [[ "$status" == FAIL ]]; then
-    failed=1
-    tail -n 40 "$log" | sed 's/^/    /'
+# All of the run in one function, read whole before it starts: an edit to this
+# file while it runs cannot change what it does.
+main() {
+  if [[ -z "$scratch" ]]; then
+    scratch=$(mktemp -d /var/tmp/player-fresh-root.XXXXXX)
+  else
+    mkdir -p "$scratch"
+    scratch=$(cd "$scratch" && pwd)
   fi
-  echo "$line"
-  $keep || { remove_root "$root" && roots=("${roots[@]/$root/}"); }
-done
+  logs=$scratch/logs
+  mkdir -p "$logs"
+  base=$scratch/base
+  trap cleanup EXIT
 
-say "Results (rev $(git -C "$repo" rev-parse --short "$commit"))"
-printf '%s\n' "${results[@]}"
-exit $failed
+  mirror=$(bookworm_mirror)
+  [[ -n "$mirror" ]] || { echo "fresh-root-check: no apt source of this machine serves bookworm" >&2; exit 1; }
+
+  say "Testing $(git -C "$repo" log -1 --format='%h %s' "$commit")"
+  say "Scratch $scratch"
+  if [[ ! -x "$base/bin/bash" ]]; then
+    say "Making a minimal Debian 12 root (debootstrap --variant=minbase bookworm)"
+    rm -rf --one-file-system "$base"
+    started=$(date +%s)
+    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
+      { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
+    copy_apt_configuration "$base"
+    say "Root made in $(($(date +%s) - started)) s"
+  fi
+
+  commands=()
+  [[ "$only" != tests ]] && commands+=(run)
+  [[ "$only" != run ]] && commands+=(tests)
+  taskset=()
+  [[ -n "$cpus" ]] && taskset=(taskset -c "0-$((cpus - 1))")
+
+  failed=0
+  results=()
+  for which in "${commands[@]}"; do
+    root=$scratch/root-$which
+    log=$logs/$which.log
+    [[ "$which" == run ]] && shown=scripts/run-player.sh || shown=scripts/run-tests.sh
+    remove_root "$root"
+    cp -a "$base" "$root"
+    roots+=("$root")
+    git clone --quiet --no-checkout "$repo" "$root/root/player"
+    git -C "$root/root/player" fetch --quiet origin "$commit"
+    git -C "$root/root/player" -c advice.detachedHead=false checkout --quiet --detach "$commit"
+    : >"$log"
+    say "Running $shown in $root (log $log)"
+    started=$(date +%s)
+    status=PASS
+    "${taskset[@]}" unshare --mount --pid --ipc --uts --fork --kill-child --mount-proc --propagation private \
+      bash -c "$(declare -f inside_namespace); inside_namespace \"\$@\"" inside "$root" "$which" "$log" ||
+      status=FAIL
+    seconds=$(($(date +%s) - started))
+    line=$(printf '%s  %-22s %dm%02ds  %s' "$status" "$shown" $((seconds / 60)) $((seconds % 60)) "$log")
+    results+=("$line")
+    if [[ "$status" == FAIL ]]; then
+      failed=1
+      tail -n 40 "$log" | sed 's/^/    /'
+    fi
+    echo "$line"
+    $keep || { remove_root "$root" && roots=("${roots[@]/$root/}"); }
+  done
+
+  say "Results (rev $(git -C "$repo" rev-parse --short "$commit"))"
+  printf '%s\n' "${results[@]}"
+  exit $failed
+}
+
+main
