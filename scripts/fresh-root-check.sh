@@ -39,6 +39,7 @@ while (($#)); do
   esac
 done
 case "$only" in "" | run | tests) ;; *) usage >&2; exit 2 ;; esac
+[[ -z "$cpus" || "$cpus" =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
 [[ $(id -u) -eq 0 ]] || { echo "fresh-root-check: run it as root (it makes roots and namespaces)" >&2; exit 2; }
 commit=$(git -C "$repo" rev-parse --verify "$rev^{commit}")
 
