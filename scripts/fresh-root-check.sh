@@ -78,7 +78,7 @@ bookworm_mirror() {
     else
       sed -nE 's/^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+)[[:space:]]+bookworm[[:space:]].*/\2/p' "$file"
     fi
-  done | head -n1
+  done | awk 'NR == 1' # reads to the end: no writer is cut off by a closed pipe
 }
 
 # This machine's apt sources, the keys they name and the settings apt needs to
@@ -97,7 +97,7 @@ copy_apt_configuration() {
       cp "$file" "$target/etc/apt/apt.conf.d/"
   done
   [[ -f /etc/apt/trusted.gpg ]] && cp /etc/apt/trusted.gpg "$target/etc/apt/"
-  cp -a /etc/apt/trusted.gpg.d/. "$target/etc/apt/trusted.gpg.d/"
+  [[ -d /etc/apt/trusted.gpg.d ]] && cp -a /etc/apt/trusted.gpg.d/. "$target/etc/apt/trusted.gpg.d/"
   [[ -d /etc/apt/keyrings ]] && mkdir -p "$target/etc/apt/keyrings" && cp -a /etc/apt/keyrings/. "$target/etc/apt/keyrings/"
   # Keys named by Signed-By that the root lacks (debootstrap brings Debian's).
   grep -ohiE 'signed-by(:|=)[[:space:]]*/[^][:space:]]+' "$target"/etc/apt/sources.list* -r 2>/dev/null |
