@@ -12,12 +12,38 @@ TMediaPlayer::TMediaPlayer(QWidget *parent, std::unique_ptr<MediaDevice> device)
 
 TMediaPlayer::~TMediaPlayer() { media->close(); }
 
-void TMediaPlayer::Open() { media->open(FileName); }
-void TMediaPlayer::Play() { media->play(); }
+void TMediaPlayer::Open()
+{
+    endTaken = false;
+    media->open(FileName);
+    AdvanceDue = false;
+}
+
+void TMediaPlayer::Play()
+{
+    endTaken = false;
+    media->play();
+}
+
 void TMediaPlayer::Pause() { media->pause(); }
-void TMediaPlayer::Stop() { media->stop(); }
+void TMediaPlayer::Stop()
+{
+    AdvanceDue = false;
+    endTaken = false;
+    media->stop();
+}
+
 MediaMode TMediaPlayer::Mode() { return media->mode(); }
 std::int32_t TMediaPlayer::Position() { return media->positionMs(); }
 std::int32_t TMediaPlayer::Length() { return media->lengthMs(); }
 bool TMediaPlayer::EndedOnItsOwn() { return media->hasEnded(); }
+
+bool TMediaPlayer::TakeEnd()
+{
+    if (endTaken || !media->hasEnded())
+        return false;
+    endTaken = true;
+    return true;
+}
+
 std::optional<QString> TMediaPlayer::TakePlaybackError() { return media->takePlaybackError(); }

@@ -28,6 +28,9 @@ public:
     std::int32_t Length();
     // The file played to its end on its own (or stopped part-way on an error).
     bool EndedOnItsOwn();
+    // The same end, true only at the first call after it; Open, Play and Stop
+    // make the next end count.
+    bool TakeEnd();
     std::optional<QString> TakePlaybackError();
 
     // Raised on the GUI thread soon after the open file ends on its own
@@ -35,6 +38,13 @@ public:
     // while an error box is open.
     TNotifyEvent OnEnd;
 
+    // The run's order to move on: set when a file's end asks for the next
+    // entry, kept while the entries after it fail to open (each shows its box
+    // and the run goes on), dropped once a file opens, on Stop, and when the
+    // run ends. Only this order advances; the gauge's 100 does not.
+    bool AdvanceDue = false;
+
 private:
     std::unique_ptr<MediaDevice> media;
+    bool endTaken = false;
 };

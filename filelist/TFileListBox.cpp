@@ -103,15 +103,15 @@ int TFileListBox::ItemIndex() const
 
 void TFileListBox::setItemIndex(int index)
 {
-    if (index >= 0 && index < Count()) {
-        const QModelIndex row = model->index(index);
-        selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
-        scrollTo(row);
-    } else {
-        selectionModel()->clear();
-    }
-    // The user's next move counts from the entry shown as selected, so once
-    // the run has moved on, going back to the entry the user chose plays it.
+    // Past either end the selection stays: Next on the last entry and Back on
+    // the first replay that entry instead of losing the user's place.
+    if (index < 0 || index >= Count())
+        return;
+    const QModelIndex row = model->index(index);
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    scrollTo(row);
+    // The user's next move counts from the entry shown as selected, so after
+    // the run has moved on, going back to the entry chosen before plays it.
     indexAtLastChange = ItemIndex();
 }
 

@@ -36,8 +36,8 @@ public:
 
     // -1 when nothing is selected.
     int ItemIndex() const;
-    // Raises no OnChange; an index outside the entries leaves no selection.
-    // The user's next move is then measured from the index written.
+    // Raises no OnChange; an index outside the entries leaves the selection
+    // as it was. The user's next move is then measured from the entry selected.
     void setItemIndex(int index);
 
     int Count() const;

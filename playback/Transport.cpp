@@ -7,22 +7,7 @@
 #include "TGauge.h"
 #include "TMediaPlayer.h"
 #include "TSpeedButton.h"
-
-namespace {
-
-// The buttons once a file plays. Back and Next are enabled here as well, so
-// they can be clicked once a file plays: at the window's creation nothing is
-// selected yet.
-void showPlaying(TForm1 &form)
-{
-    form.btnPause->setEnabled(true);
-    form.btnStop->setEnabled(true);
-    form.btnPlay->setEnabled(false);
-    form.btnBack->setEnabled(true);
-    form.btnNext->setEnabled(true);
-}
-
-} // namespace
+#include "TransportButtons.h"
 
 void TForm1::FormCreate(QObject *)
 {
@@ -76,7 +61,5 @@ void TForm1::btnStopClick(QObject *)
     Gauge1->setProgress(0);
     if (!MediaPlayer1->FileName.isEmpty())
         MediaPlayer1->Stop();
-    btnPlay->setEnabled(true);
-    btnStop->setEnabled(false);
-    btnPause->setEnabled(false);
+    showStopped(*this);
 }

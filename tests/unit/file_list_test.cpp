@@ -256,7 +256,7 @@ TEST_F(ShownList, IndexWritesSelectWithoutOnChange)
     const struct {
         int written;
         int selected;
-    } table[] = {{0, 0}, {9, 9}, {4, 4}, {10, -1}, {3, 3}, {-1, -1}, {2, 2}, {-7, -1}, {100, -1}};
+    } table[] = {{-1, -1}, {0, 0}, {9, 9}, {4, 4}, {10, 4}, {3, 3}, {-1, 3}, {2, 2}, {-7, 2}, {100, 2}};
     for (const auto &row : table) {
         list.setItemIndex(row.written);
         EXPECT_EQ(list.ItemIndex(), row.selected) << "written " << row.written;

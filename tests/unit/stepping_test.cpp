@@ -5,10 +5,15 @@
 #include "FormFixture.h"
 #include "TFileListBox.h"
 #include "TGauge.h"
+#include "TLMDBrowseEdit.h"
 #include "TMediaPlayer.h"
 #include "TSpeedButton.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -85,7 +90,75 @@ TEST(Stepping, TheRunEndsAfterTheLastEntry)
     EXPECT_TRUE(f.device->calls.isEmpty()) << f.device->calls.join(", ").toStdString();
     EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 2);
     EXPECT_EQ(f.form->Gauge1->Progress(), 100);
+    // The buttons show what Stop shows, and Play replays the selected entry.
+    EXPECT_EQ(f.transportFlags(), "010");
+    EXPECT_TRUE(f.form->btnBack->isEnabled());
+    EXPECT_TRUE(f.form->btnNext->isEnabled());
+    f.clickButton(f.form->btnPlay);
+    EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("c.wav"), "play"}));
+    EXPECT_EQ(f.device->mode(), MediaMode::Playing);
     EXPECT_EQ(f.transportFlags(), "101");
+}
+
+// Once the run has ended, what the user does next plays nothing unless it
+// asks for a file: the gauge's 100 is no order to move on.
+struct AfterTheEndCase {
+    const char *name;
+    std::function<void(FormFixture &)> act;
+    QStringList expectedCalls; // file names relative to the folder
+};
+
+class AfterTheRunEnded : public ::testing::TestWithParam<AfterTheEndCase> {};
+
+TEST_P(AfterTheRunEnded, NothingStartsByItself)
+{
+    const AfterTheEndCase &c = GetParam();
+    FormFixture f({"a.wav", "b.wav", "c.wav", "d.mid"});
+    f.device->failOpen(f.path("b.wav"), "Could not determine type of stream.");
+    f.clickRow(3); // the last entry
+    f.device->finish();
+    ASSERT_EQ(f.transportFlags(), "010");
+    f.device->calls.clear();
+    c.act(f);
+    for (int i = 0; i < 5; ++i)
+        f.tick();
+    QStringList expected;
+    for (const QString &call : c.expectedCalls)
+        expected << (call.startsWith("open ") ? "open " + f.path(call.mid(5)) : call);
+    EXPECT_EQ(f.device->calls, expected);
+    EXPECT_NE(f.device->mode(), MediaMode::Playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AfterTheRunEnded,
+    ::testing::Values(
+        AfterTheEndCase{"Reload", [](FormFixture &f) { f.form->FileListBox1->Update(); }, {}},
+        AfterTheEndCase{"NewMask",
+                        [](FormFixture &f) { f.form->FileListBox1->setMask("*.WAV"); }, {}},
+        AfterTheEndCase{"TypedFolder",
+                        [](FormFixture &f) {
+                            f.form->LMDBrowseEdit1->setText(f.folder.path() + "/*.MID");
+                            f.run(&TForm1::LMDBrowseEdit1AfterExit, f.form->LMDBrowseEdit1);
+                        },
+                        {}},
+        AfterTheEndCase{"UnplayableRowClicked", [](FormFixture &f) { f.clickRow(1); },
+                        {"open b.wav"}},
+        AfterTheEndCase{"StopAction",
+                        [](FormFixture &f) { f.run(&TForm1::btnStopClick, f.form->btnStop); },
+                        {"stop"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Stepping, AFailedOpenStartedByTheUserMidRunStartsNothing)
+{
+    FormFixture f(kFiles);
+    f.device->failOpen(f.path("c.wav"), "Resource not found.");
+    f.clickRow(0);
+    f.clickRow(2);
+    f.device->calls.clear();
+    for (int i = 0; i < 5; ++i)
+        f.tick();
+    EXPECT_TRUE(f.device->calls.isEmpty()) << f.device->calls.join(", ").toStdString();
+    EXPECT_EQ(f.shownErrors, QStringList({"Resource not found."}));
 }
 
 TEST(Stepping, AfterAReloadTheRunGoesOnWithTheFirstEntry)
@@ -173,10 +246,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StepCase{"NextFromTheFirst", 0, "btnNext", 1, "b.wav"},
                       StepCase{"BackFromTheLast", 2, "btnBack", 1, "b.wav"},
                       StepCase{"NextWithNothingSelected", -1, "btnNext", 0, "a.wav"},
-                      // Past either end nothing is selected and the stored file replays.
-                      StepCase{"NextFromTheLast", 2, "btnNext", -1, "c.wav"},
-                      StepCase{"BackFromTheFirst", 0, "btnBack", -1, "a.wav"}),
+                      // Past either end the selection stays and its file replays.
+                      StepCase{"NextFromTheLast", 2, "btnNext", 2, "c.wav"},
+                      StepCase{"BackFromTheFirst", 0, "btnBack", 0, "a.wav"},
+                      StepCase{"BackWithNothingSelected", -1, "btnBack", -1, ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Next on the last entry and Back on the first replay that entry once, and
+// the run goes on from it: after Next it ends there, after Back the second
+// entry follows.
+TEST(Stepping, PastEitherEndTheEntryReplaysAndTheRunGoesOnFromIt)
+{
+    const struct {
+        const char *name;
+        int row;
+        void (TForm1::*step)(QObject *);
+        QStringList played; // every file opened from the step on
+    } table[] = {
+        {"Next on the last", 2, &TForm1::btnNextClick, {"c.wav"}},
+        {"Back on the first", 0, &TForm1::btnBackClick, {"a.wav", "b.wav", "c.wav"}},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        FormFixture f(kFiles);
+        f.clickRow(row.row);
+        f.device->calls.clear();
+        f.run(row.step, f.form->btnNext);
+        EXPECT_EQ(f.form->FileListBox1->ItemIndex(), row.row);
+        for (int i = 0; i < 5 && f.device->mode() == MediaMode::Playing; ++i) {
+            f.device->finish();
+            f.tick();
+        }
+        QStringList opened;
+        for (const QString &call : f.device->calls)
+            if (call.startsWith("open "))
+                opened << QFileInfo(call.mid(5)).fileName();
+        EXPECT_EQ(opened, row.played);
+        EXPECT_NE(f.device->mode(), MediaMode::Playing);
+    }
+}
+
+TEST(Stepping, QuickNextsStopAtTheLastEntry)
+{
+    FormFixture f({"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"});
+    f.clickRow(0);
+    f.device->calls.clear();
+    for (int i = 0; i < 7; ++i)
+        f.clickButton(f.form->btnNext);
+    QStringList opened;
+    for (const QString &call : f.device->calls)
+        if (call.startsWith("open "))
+            opened << QFileInfo(call.mid(5)).fileName();
+    EXPECT_EQ(opened, QStringList({"b.wav", "c.wav", "d.wav", "e.wav", "e.wav", "e.wav", "e.wav"}));
+    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 4);
+}
 
 TEST(Stepping, NextWhilePausedPlaysTheNewEntryInsteadOfResuming)
 {

@@ -130,8 +130,10 @@ TEST(Transport, PauseAfterTheFileEndedChangesNothing)
     FormFixture f(kFiles);
     f.clickRow(2); // the last entry, so the end starts no other file
     f.device->finish();
-    f.clickButton(f.form->btnPause);
-    EXPECT_EQ(f.transportFlags(), "101");
+    // The run has ended, so Pause is off; its action changes nothing either.
+    EXPECT_EQ(f.transportFlags(), "010");
+    f.run(&TForm1::btnPauseClick, f.form->btnPause);
+    EXPECT_EQ(f.transportFlags(), "010");
     EXPECT_EQ(f.device->mode(), MediaMode::Stopped);
     EXPECT_TRUE(f.shownErrors.isEmpty());
 }
