@@ -8,13 +8,16 @@
 #include "ListGlyphs.h"
 #include "PlayerError.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -66,6 +69,10 @@ TFileListBox::TFileListBox(QWidget *parent)
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     model->setIcons(ListGlyphs::file(), ListGlyphs::executable());
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now == this)
+            focusCameFrom = old;
+    });
 }
 
 TFileListBox::~TFileListBox() = default;
@@ -132,16 +139,79 @@ void TFileListBox::setShowGlyphs(bool show) { model->setShowGlyphs(show); }
 
 bool TFileListBox::ShowGlyphs() const { return model->showGlyphs(); }
 
+void TFileListBox::mousePressEvent(QMouseEvent *event)
+{
+    // Only the left button selects; a right or middle click does nothing.
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QWidget *cameFrom = focusCameFrom;
+    ignoringClick = std::exchange(focusTakenByClick, false) && cameFrom && clickIgnoredFrom
+                    && (cameFrom == clickIgnoredFrom || clickIgnoredFrom->isAncestorOf(cameFrom));
+    if (ignoringClick)
+        return;
+    QListView::mousePressEvent(event);
+}
+
+void TFileListBox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (ignoringClick || !(event->buttons() & Qt::LeftButton))
+        return;
+    QListView::mouseMoveEvent(event);
+}
+
 void TFileListBox::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (std::exchange(ignoringClick, false))
+        return;
     QListView::mouseReleaseEvent(event);
     userSelectionChanged();
 }
 
+void TFileListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void TFileListBox::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // A click gives the focus before its press arrives here.
+    focusTakenByClick = event->reason() == Qt::MouseFocusReason;
+}
+
 void TFileListBox::keyPressEvent(QKeyEvent *event)
 {
+    // With nothing selected (after a reload) End goes to the last entry, and
+    // Home and Down to the first; Qt would count from its own current row.
+    if (ItemIndex() < 0 && Count() > 0 && event->modifiers() == Qt::NoModifier) {
+        const int key = event->key();
+        const int target = key == Qt::Key_End                           ? Count() - 1
+                           : key == Qt::Key_Home || key == Qt::Key_Down ? 0
+                                                                        : -1;
+        if (target >= 0) {
+            const QModelIndex row = model->index(target);
+            selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+            scrollTo(row);
+            userSelectionChanged();
+            return;
+        }
+    }
     QListView::keyPressEvent(event);
     userSelectionChanged();
+}
+
+QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelIndex &index,
+                                                                   const QEvent *event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (!index.isValid() || command.testAnyFlags(QItemSelectionModel::Deselect
+                                                 | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::NoUpdate;
+    return command;
 }
 
 void TFileListBox::showFolder(const QString &folder, const QString &newMask)

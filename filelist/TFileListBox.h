@@ -3,6 +3,7 @@
 #include "TNotifyEvent.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -61,9 +62,22 @@ public:
     // and when a write of FileName selects an entry.
     TNotifyEvent OnChange;
 
+    // A click into the list that takes the keyboard focus from this control
+    // only moves the focus: leaving the folder box applies its text, and the
+    // row under the pointer may belong to the list before or after that.
+    void setFocusTakingClickIgnoredFrom(QWidget *control) { clickIgnoredFrom = control; }
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Once an entry is selected one stays selected: nothing takes the
+    // selection away (a click below the last row, Ctrl+Space, Ctrl+click).
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
 
 private:
     // Reads the folder with the mask and shows it; raises PlayerError, leaving
@@ -83,4 +97,10 @@ private:
     QString directory;
     QString mask;
     int indexAtLastChange = -1;
+    QWidget *clickIgnoredFrom = nullptr;
+    QPointer<QWidget> focusCameFrom;
+    bool focusTakenByClick = false;
+    // The left button went down in a way that selects nothing until it is
+    // released: a click that only took the focus.
+    bool ignoringClick = false;
 };

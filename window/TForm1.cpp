@@ -17,6 +17,7 @@ TForm1::TForm1(std::unique_ptr<MediaDevice> device)
     // Links between controls are resolved only once every control exists, so
     // loading the filter box's entries leaves the list's mask as stored.
     FilterComboBox1->setFileList(FileListBox1);
+    FileListBox1->setFocusTakingClickIgnoredFrom(LMDBrowseEdit1);
     // The list starts with the pattern of the entry the filter box shows, so
     // under "All sound " a folder's MIDI and AVI files are listed at once.
     FileListBox1->setMask(FilterComboBox1->Mask());
