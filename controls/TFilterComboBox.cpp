@@ -4,12 +4,30 @@
 #include "FilterEntries.h"
 #include "TFileListBox.h"
 
+#include <QWheelEvent>
+
+#include <utility>
+
 TFilterComboBox::TFilterComboBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);
-    // activated() comes only from the user's mouse or keyboard, never from
-    // setFilter or setCurrentIndex.
+    // A wheel notch over the box neither takes the focus nor changes the entry.
+    setFocusPolicy(Qt::StrongFocus);
+    // activated() comes only from the user's mouse, keyboard or wheel, never
+    // from setFilter or setCurrentIndex; but it comes too when the user picks
+    // the entry already shown, which must write nothing. Qt reports the
+    // change of entry first.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { entryChanged = true; });
     connect(this, &QComboBox::activated, this, &TFilterComboBox::userPickedEntry);
+}
+
+void TFilterComboBox::wheelEvent(QWheelEvent *event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void TFilterComboBox::setFilter(const QString &newFilter)
@@ -24,6 +42,7 @@ void TFilterComboBox::setFilter(const QString &newFilter)
     clear();
     addItems(shown);
     setCurrentIndex(shown.isEmpty() ? -1 : 0);
+    entryChanged = false;
 }
 
 QStringList TFilterComboBox::descriptions() const
@@ -38,6 +57,8 @@ QString TFilterComboBox::Mask() const { return entryPatterns.value(currentIndex(
 
 void TFilterComboBox::userPickedEntry(int index)
 {
+    if (!std::exchange(entryChanged, false))
+        return;
     dispatchEvent(
         [this, index](QObject *) {
             if (fileList)

@@ -8,7 +8,7 @@ class TFileListBox;
 
 // A drop-down list that cannot be edited. Its entries come from a filter text
 // of alternating descriptions and patterns ("WAV|*.WAV|MIDI|*.MID"); when the
-// user picks an entry, its pattern becomes the linked list's mask.
+// user changes the entry, its pattern becomes the linked list's mask.
 class TFilterComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -26,10 +26,16 @@ public:
     // The pattern of the entry shown.
     QString Mask() const;
 
+protected:
+    // The wheel changes the entry only while the box has the keyboard focus.
+    void wheelEvent(QWheelEvent *event) override;
+
 private:
+    // Writes the entry's pattern to the list when the user changed the entry.
     void userPickedEntry(int index);
 
     QString filter;
     QStringList entryPatterns;
     TFileListBox *fileList = nullptr;
+    bool entryChanged = false;
 };

@@ -1,12 +1,16 @@
 // The filter box: entries cut from the filter text, and the list's mask
 // following the user's picks but not the filter being set.
 
+#include "QtPrinters.h"
 #include "TFileListBox.h"
 #include "TFilterComboBox.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,52 @@ TEST_F(LinkedFilter, MousePickInTheDropDownWritesTheEntrysPattern)
     EXPECT_EQ(box->currentIndex(), 2);
     EXPECT_EQ(list->Mask(), QStringLiteral("*.MID"));
     EXPECT_EQ(reloads, 1);
+}
+
+// Picking the entry already shown in the drop-down writes nothing: a mask
+// the user typed into the folder box stays.
+TEST_F(LinkedFilter, PickingTheShownEntryAgainWritesNothing)
+{
+    list->setMask(QStringLiteral("*.MID"));
+    reloads = 0;
+    box->showPopup();
+    QAbstractItemView *popup = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+    const QRect shown = popup->visualRect(popup->model()->index(0, 0));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, shown.center());
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(list->Mask(), QStringLiteral("*.MID"));
+    EXPECT_EQ(reloads, 0);
+    // Another entry is a change.
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(list->Mask(), QStringLiteral("*.WAV"));
+}
+
+// A wheel notch as the window system sends it, with the pointer over the
+// closed box: it changes the entry only while the box has the focus.
+TEST_F(LinkedFilter, TheWheelChangesTheEntryOnlyWithTheFocus)
+{
+    const struct {
+        bool focused;
+        int index;
+        const char *mask;
+    } table[] = {{false, 0, "*.WAV"}, {true, 1, "*.WAV"}, {true, 2, "*.MID"}, {false, 2, "*.MID"}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.focused ? "focused" : "not focused");
+        if (row.focused)
+            box->setFocus();
+        else
+            list->setFocus();
+        const QPointF centre = box->rect().center();
+        QWheelEvent notch(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Spontaneous, as from the window system: Qt gives the focus by wheel then.
+        QSpontaneKeyEvent::setSpontaneous(&notch);
+        QApplication::sendEvent(box, &notch);
+        EXPECT_EQ(box->currentIndex(), row.index);
+        EXPECT_EQ(list->Mask(), QLatin1String(row.mask));
+        EXPECT_EQ(box->hasFocus(), row.focused);
+    }
 }
 
 TEST_F(LinkedFilter, UnlinkedBoxWritesNothing)
