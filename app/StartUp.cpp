@@ -64,7 +64,12 @@ private:
 int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPaint)
 {
     const FontConfigPreload fonts;
-    QApplication app(argc, argv);
+    // The player reads no command line, and Qt's own options (-geometry,
+    // -style, -reverse) must not change its window: Qt gets only the name.
+    char fallbackName[] = "player";
+    char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    QApplication app(qtArgc, qtArgv);
     // The name gives the window its class, which the desktop entry matches.
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));

@@ -1,4 +1,4 @@
 #include "StartUp.h"
 
-// The player reads no command line: argv goes only to Qt's own start-up.
+// The player reads no command line; start-up hands Qt only the program's name.
 int main(int argc, char **argv) { return runPlayer(argc, argv); }

@@ -7,20 +7,39 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
 
 namespace {
 
+// Qt's file dialog reads and writes its history, last folder and view in
+// the user's QtProject.conf. The player stores nothing, so Qt's settings are
+// pointed at a place where no file can be read or made ("/dev/null" is no
+// folder).
+void keepQtSettingsNowhere()
+{
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 // The desktop's own folder picker: folders only, no title, starting at the
 // user's desktop folder, or at home where there is none.
 std::optional<QString> pickFolderFromDesktop(QWidget *parent)
 {
+    keepQtSettingsNowhere();
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (start.isEmpty() || !QDir(start).exists())
         start = QDir::homePath();
-    const QString chosen =
-        QFileDialog::getExistingDirectory(parent, QString(), start, QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(parent, QString(), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Given no caption, Qt names the window "Find Directory"; set after it
+    // was built, the empty title stays.
+    dialog.setWindowTitle(QString());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty())
         return std::nullopt;
     return QDir::cleanPath(QDir(start).absoluteFilePath(chosen));

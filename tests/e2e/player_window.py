@@ -94,6 +94,18 @@ class PlayerWindow:
             return text if result.returncode == 0 and text.strip() and text != marker else None
         return wait_until(copied, 5, "the box's text on the clipboard", interval_s=0.05).strip()
 
+    def picker(self, timeout_s=5.0):
+        """The id of the player's folder picker: its other visible window of a
+        dialog's size (the picker has no title to look it up by)."""
+        def others():
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                     str(self.program.pid)], env=self.env,
+                                    capture_output=True, text=True, timeout=10)
+            found = [int(line) for line in result.stdout.split()]
+            return [w for w in found if w != self.window
+                    and x_window.geometry(self.env, w).width > 200]
+        return wait_until(others, timeout_s, "the folder picker", interval_s=0.05)[0]
+
     def open_boxes(self):
         """Ids of every mapped window captioned "Player" other than the window."""
         return [w for w in x_window.windows_named(self.env, "Player") if w != self.window]

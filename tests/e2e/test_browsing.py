@@ -24,7 +24,6 @@ MIDI_START_BOUND_S = 3.0
 # The synthesiser is quiet (about -28 dBFS at its peak).
 MIDI_THRESHOLD_DBFS = -60.0
 BROWSE_BUTTON = (95, 34)
-PICKER_TITLE = "Find Directory"  # Qt's own caption when the program gives none
 
 # Files in list order, with the tone each plays.
 OTHER_FILES = [("a_660.wav", 660), ("b_note.mid", media_files.midi_note_frequency(81)),
@@ -178,7 +177,7 @@ class BrowsingTest(unittest.TestCase):
 
     def open_picker(self):
         x_window.click(self.player.env, self.player.window, *BROWSE_BUTTON)
-        return x_window.find_window(self.player.env, PICKER_TITLE, timeout_s=5)
+        return self.player.picker()
 
 
 class SessionWithHome:

@@ -1,0 +1,67 @@
+"""The player reads no command line and stores nothing: Qt's own options do
+not change its window, and its folder picker, which has no title, leaves no
+file in the user's home or configuration folder."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import x_window  # noqa: E402
+from harness import Session, build_path  # noqa: E402
+from player_window import CLIENT_SIZE, PlayerWindow  # noqa: E402
+
+STORED_POSITION = (292, 144)
+BROWSE_BUTTON = (95, 34)
+
+
+def files_under(folder):
+    return sorted(os.path.relpath(os.path.join(root, name), folder)
+                  for root, _, names in os.walk(folder) for name in names)
+
+
+class ReadsAndStoresNothingTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="player-e2e-nothing-")
+        self.home = os.path.join(self.folder.name, "home")
+        os.makedirs(os.path.join(self.home, "Desktop"))
+        self.session = Session("reads_and_stores_nothing", sound=False).__enter__()
+
+    def tearDown(self):
+        self.session.close()
+        self.folder.cleanup()
+
+    def start(self, *arguments):
+        # GStreamer keeps its plugin registry in the cache folder, which is no
+        # setting of the player's: it goes outside the home that is watched.
+        env = {"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+               "XDG_CACHE_HOME": os.path.join(self.folder.name, "cache")}
+        program = self.session.run([build_path("player"), *arguments], cwd=self.home, env=env,
+                                   name="player")
+        return PlayerWindow.attach(self.session, program)
+
+    def test_qt_options_on_the_command_line_change_nothing(self):
+        player = self.start("-geometry", "320x240+5+5", "-reverse", "-style", "windows")
+        geometry = player.geometry()
+        self.assertEqual((geometry.x, geometry.y), STORED_POSITION)
+        self.assertEqual((geometry.width, geometry.height), CLIENT_SIZE)
+        self.assertTrue(player.alive())
+
+    def test_the_folder_picker_has_no_title_and_leaves_no_file(self):
+        player = self.start()
+        titles = []
+        for key in ("Escape", "Return"):  # cancelled, then confirmed
+            x_window.click(player.env, player.window, *BROWSE_BUTTON)
+            picker = player.picker()
+            titles.append(x_window.title_of(player.env, picker) or "")
+            x_window.keys(player.env, picker, key)
+            x_window.wait_window_gone(player.env, picker, timeout_s=5)
+        self.assertTrue(player.alive())
+        self.assertEqual(files_under(self.home), [])
+        self.assertEqual(titles, ["", ""])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
