@@ -4,6 +4,10 @@
 
 #pragma once
 
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,12 +15,12 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,11 +79,26 @@ inline std::vector<std::string> plainListing(const char *folder = kFolder)
             names.emplace_back(entry->d_name);
     }
     closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
-        const int order = strcasecmp(a.c_str(), b.c_str());
-        return order != 0 ? order < 0 : a < b;
+    // The same collation the list sorts with: the user's language, ignoring
+    // case, one sort key per name.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, size_t>> keyed;
+    keyed.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        keyed.emplace_back(collator.sortKey(QString::fromUtf8(names[i])), i);
+    std::sort(keyed.begin(), keyed.end(), [&names](const auto &a, const auto &b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : names[a.second] < names[b.second];
     });
-    return names;
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const auto &entry : keyed)
+        sorted.push_back(std::move(names[entry.second]));
+    return sorted;
 }
 
 inline void BM_PlainReaddirFilterSort(benchmark::State &state)

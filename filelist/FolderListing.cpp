@@ -2,7 +2,11 @@
 
 #include "FileNames.h"
 
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 
@@ -46,26 +50,17 @@ bool isRegularFile(int folderFd, const dirent *entry)
     }
 }
 
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-// QString::compare ignoring case, with the common all-ASCII run compared
-// here: Qt folds every character through its Unicode tables, which makes
-// sorting a large folder several times slower. On ASCII the two agree, so
-// the order is the same.
-int compareIgnoringCase(const QString &a, const QString &b)
+// The user's language orders the names, ignoring case. The C locale names no
+// language, and its order puts "é" after "z": the Unicode collation's own
+// order, which English leaves as it is, serves then.
+QCollator namesCollator()
 {
-    const qsizetype common = std::min(a.size(), b.size());
-    const QChar *x = a.constData();
-    const QChar *y = b.constData();
-    for (qsizetype i = 0; i < common; ++i) {
-        if (x[i].unicode() >= 0x80 || y[i].unicode() >= 0x80)
-            return QString::compare(a, b, Qt::CaseInsensitive);
-        const char16_t lx = asciiLower(x[i].unicode());
-        const char16_t ly = asciiLower(y[i].unicode());
-        if (lx != ly)
-            return lx < ly ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
 }
 
 } // namespace
@@ -114,10 +109,26 @@ int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringLis
 
 void sortNames(QStringList &names)
 {
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int order = compareIgnoringCase(a, b);
-        return order != 0 ? order < 0 : a < b;
+    // One sort key per name, made once: comparing keys is a byte compare,
+    // where comparing names through the collator redoes its work every time.
+    const QCollator collator = namesCollator();
+    struct Keyed {
+        QCollatorSortKey key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        keyed.push_back({collator.sortKey(names.at(i)), i});
+    std::sort(keyed.begin(), keyed.end(), [&names](const Keyed &a, const Keyed &b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : names.at(a.index) < names.at(b.index);
     });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Keyed &entry : keyed)
+        sorted.append(std::move(names[entry.index]));
+    names = std::move(sorted);
 }
 
 } // namespace FolderListing

@@ -21,7 +21,8 @@ bool matchesAny(const char *name, const QList<QByteArray> &patterns);
 // Returns 0, or the errno that kept the folder from being read.
 int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringList &names);
 
-// Alphabetical ignoring case; names equal but for case keep a fixed order.
+// As the user's language orders them, ignoring case; names equal but for
+// case keep a fixed order.
 void sortNames(QStringList &names);
 
 } // namespace FolderListing

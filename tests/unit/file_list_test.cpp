@@ -3,10 +3,12 @@
 
 #include "FileNames.h"
 #include "PlayerError.h"
+#include "QtPrinters.h"
 #include "TFileListBox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +109,33 @@ TEST_F(FileListFolder, ListsMatchingRegularFilesOnceSortedIgnoringCase)
         EXPECT_EQ(list.Count(), row.listed.size());
         EXPECT_EQ(list.ItemIndex(), -1);
     }
+}
+
+// Names sort as the user's language orders them, ignoring case; with no
+// language named (the C locale) accented letters sort with their base letter.
+TEST(FileList, NamesSortAsTheUsersLanguageOrdersThem)
+{
+    const struct {
+        QLocale locale;
+        QStringList sorted;
+    } table[] = {
+        {QLocale::c(), {"a.wav", "ä.wav", "B.WAV", "e.wav", "é.wav", "f.wav", "Zz.Wav"}},
+        {QLocale(QLocale::German), {"a.wav", "ä.wav", "B.WAV", "e.wav", "é.wav", "f.wav", "Zz.Wav"}},
+        {QLocale(QLocale::Swedish), {"a.wav", "B.WAV", "e.wav", "é.wav", "f.wav", "Zz.Wav", "ä.wav"}},
+    };
+    QTemporaryDir folder;
+    for (const char *name : {"Zz.Wav", "é.wav", "f.wav", "B.WAV", "ä.wav", "e.wav", "a.wav"})
+        writeFile(toFileSystem(folder.filePath(QString::fromUtf8(name))));
+    const QLocale before;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.locale.name().toStdString());
+        QLocale::setDefault(row.locale);
+        TFileListBox list(nullptr);
+        list.setDirectory(folder.path());
+        list.setMask(QStringLiteral("*.wav"));
+        EXPECT_EQ(list.Items(), row.sorted);
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(FileListFolder, FileNameJoinsFolderAndEntryKeepingEveryByte)
