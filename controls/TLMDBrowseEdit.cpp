@@ -2,7 +2,10 @@
 
 #include "EventDispatch.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -61,7 +64,9 @@ TLMDBrowseEdit::TLMDBrowseEdit(QWidget *parent)
       folderPicker(pickFolderFromDesktop)
 {
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Inside the one-pixel lowered line the box paints around itself.
+    layout->setContentsMargins(1, 1, 1, 1);
+    lineEdit->setFrame(false);
     layout->setSpacing(0);
     layout->addWidget(lineEdit, 1);
     layout->addWidget(button);
@@ -77,6 +82,20 @@ TLMDBrowseEdit::TLMDBrowseEdit(QWidget *parent)
     lineEdit->installEventFilter(this);
 
     connect(button, &QToolButton::clicked, this, &TLMDBrowseEdit::browse);
+}
+
+void TLMDBrowseEdit::setCaretBlinkRate(int halfPeriodMs)
+{
+    // Qt counts one whole blink, on and off. Only this box shows a caret, so
+    // the application's setting is its own.
+    QApplication::setCursorFlashTime(2 * halfPeriodMs);
+}
+
+void TLMDBrowseEdit::paintEvent(QPaintEvent *)
+{
+    // A single lowered line, whatever the style draws for an edit.
+    QPainter painter(this);
+    qDrawShadePanel(&painter, rect(), palette(), true, 1);
 }
 
 QString TLMDBrowseEdit::Text() const { return lineEdit->text(); }

@@ -23,6 +23,9 @@ public:
     QString Text() const;
     void setText(const QString &text);
 
+    // The caret shows for this long, then hides for as long.
+    void setCaretBlinkRate(int halfPeriodMs);
+
     QLineEdit *edit() const { return lineEdit; }
     QToolButton *browseButton() const { return button; }
 
@@ -35,6 +38,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void browse();

@@ -29,6 +29,7 @@ constexpr int kFontPixels = 11;
 constexpr int kListItemHeight = 16;
 constexpr const char *kFilter = "All sound |*.WAV;*.MID;*.AVI|WAV|*.WAV|MIDI|*.MID|AVI|*.AVI";
 constexpr int kTimerIntervalMs = 100;
+constexpr int kCaretBlinkRateMs = 530;
 
 TSpeedButton *speedButton(QWidget *parent, const char *name, int left, const char *hint,
                           const QImage &glyph)
@@ -59,6 +60,9 @@ void TForm1::loadStoredLayout(std::unique_ptr<MediaDevice> device)
     // Where the font is missing, fontconfig falls back to the desktop's sans.
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
+    // The button-face colour under every style, not the window colour.
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
 
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -77,6 +81,7 @@ void TForm1::loadStoredLayout(std::unique_ptr<MediaDevice> device)
     LMDBrowseEdit1 = new TLMDBrowseEdit(this);
     LMDBrowseEdit1->setObjectName(QStringLiteral("LMDBrowseEdit1"));
     LMDBrowseEdit1->setGeometry(0, 24, 104, 21); // TabOrder 4, text empty
+    LMDBrowseEdit1->setCaretBlinkRate(kCaretBlinkRateMs);
 
     FilterComboBox1 = new TFilterComboBox(this);
     FilterComboBox1->setObjectName(QStringLiteral("FilterComboBox1"));

@@ -43,17 +43,18 @@ protected:
     QList<QWidget *> exits;
 };
 
+// Edit and button fill the box inside its one-pixel line.
 TEST_F(FolderBox, EditAndButtonFillTheBoxAndOnlyTheEditTakesFocus)
 {
     EXPECT_EQ(box->focusProxy(), box->edit());
     EXPECT_EQ(box->browseButton()->focusPolicy(), Qt::NoFocus);
     const QRect edit = box->edit()->geometry();
     const QRect button = box->browseButton()->geometry();
-    EXPECT_EQ(edit.left(), 0);
+    EXPECT_EQ(edit.left(), 1);
     EXPECT_EQ(edit.right() + 1, button.left());
-    EXPECT_EQ(button.right(), 103);
-    EXPECT_EQ(button.height(), 21);
-    EXPECT_EQ(edit.height(), 21);
+    EXPECT_EQ(button.right(), 102);
+    EXPECT_EQ(button.height(), 19);
+    EXPECT_EQ(edit.height(), 19);
     box->setText(QStringLiteral("/music"));
     EXPECT_EQ(box->Text(), QStringLiteral("/music"));
     EXPECT_EQ(box->edit()->text(), QStringLiteral("/music"));

@@ -13,9 +13,14 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -93,6 +98,50 @@ TEST(FormLayout, ListFilterTimerAndFolderBoxStartAsStored)
     EXPECT_TRUE(f.form->Timer1->Enabled());
     EXPECT_TRUE(f.form->LMDBrowseEdit1->Text().isEmpty());
     EXPECT_EQ(f.form->Gauge1->Progress(), 0);
+}
+
+// Painted with a palette whose window and button-face colours differ, the
+// window's own background is the button face, whichever style draws it.
+TEST(FormLayout, WindowBackgroundIsTheButtonFaceUnderEveryStyle)
+{
+    FormFixture f({});
+    QPalette palette = f.form->palette();
+    palette.setColor(QPalette::Window, QColor(200, 0, 0));
+    palette.setColor(QPalette::Button, QColor(0, 160, 0));
+    f.form->setPalette(palette);
+    for (const QString &name : QStyleFactory::keys()) {
+        SCOPED_TRACE(name.toStdString());
+        std::unique_ptr<QStyle> style(QStyleFactory::create(name));
+        f.form->setStyle(style.get());
+        QImage painted(f.form->size(), QImage::Format_RGB32);
+        painted.fill(Qt::black);
+        f.form->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        EXPECT_EQ(painted.pixelColor(5, 5).name(), QColor(0, 160, 0).name());
+        f.form->setStyle(nullptr);
+    }
+}
+
+// The folder box: a single lowered line around it (dark above and left,
+// light below and right), and a caret that shows 530 ms and hides 530 ms.
+TEST(FormLayout, FolderBoxHasASingleLoweredLineAndItsCaretBlinkRate)
+{
+    FormFixture f({});
+    TLMDBrowseEdit *box = f.form->LMDBrowseEdit1;
+    const QImage painted = box->grab().toImage();
+    const QString dark = box->palette().color(QPalette::Dark).name();
+    const QString light = box->palette().color(QPalette::Light).name();
+    const int w = painted.width();
+    const int h = painted.height();
+    for (int x : {3, w / 2, w - 4}) {
+        EXPECT_EQ(painted.pixelColor(x, 0).name(), dark) << "top, x " << x;
+        EXPECT_EQ(painted.pixelColor(x, h - 1).name(), light) << "bottom, x " << x;
+    }
+    for (int y : {3, h / 2, h - 4}) {
+        EXPECT_EQ(painted.pixelColor(0, y).name(), dark) << "left, y " << y;
+        EXPECT_EQ(painted.pixelColor(w - 1, y).name(), light) << "right, y " << y;
+    }
+    box->edit()->setFocus();
+    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 2 * 530);
 }
 
 TEST(FormLayout, TabMovesFromTheListToTheFilterBoxToTheFolderBox)
