@@ -60,6 +60,7 @@ TEST(ErrorBox, StaysWithinTheScreenAndCopiesTheWholeMessage)
         QStringLiteral("No MCI device open"),
         QStringLiteral("Cannot open \"%1\": No such file or directory").arg(longPath),
         QStringLiteral("Cannot open \"%1\": No such file or directory").arg(longPath.repeated(10)),
+        QStringLiteral("Cannot open \"/%1.wav\": Permission denied").arg(QString(3000, u'x')),
     };
     for (const QString &message : table) {
         SCOPED_TRACE(message.size());
