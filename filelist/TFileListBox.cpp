@@ -154,7 +154,10 @@ void TFileListBox::mousePressEvent(QMouseEvent *event)
 
 void TFileListBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (ignoringClick || !(event->buttons() & Qt::LeftButton))
+    // Only a drag with the left button selects; moves without a button still
+    // reach the view.
+    const Qt::MouseButtons buttons = event->buttons();
+    if (ignoringClick || (buttons != Qt::NoButton && !(buttons & Qt::LeftButton)))
         return;
     QListView::mouseMoveEvent(event);
 }
@@ -187,7 +190,7 @@ void TFileListBox::keyPressEvent(QKeyEvent *event)
 {
     // With nothing selected (after a reload) End goes to the last entry, and
     // Home and Down to the first; Qt would count from its own current row.
-    if (ItemIndex() < 0 && Count() > 0 && event->modifiers() == Qt::NoModifier) {
+    if (ItemIndex() < 0 && Count() > 0 && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
         const int key = event->key();
         const int target = key == Qt::Key_End                           ? Count() - 1
                            : key == Qt::Key_Home || key == Qt::Key_Down ? 0
