@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,8 +47,8 @@ TypedPathTarget typedPathTarget(const QString &typed, const QString &currentDire
             cannotOpen(path, QStringLiteral("not a regular file"));
         if (name.startsWith(u'.'))
             cannotOpen(path, QStringLiteral("hidden files are not listed"));
-        if (::access(bytes.constData(), R_OK) != 0)
-            cannotOpen(path, reason(errno));
+        // A file the user may not read is listed and selected all the same:
+        // the media device tells why it cannot open it, as for any file.
         return {TypedPathTarget::Kind::File, folderOf(path), name};
     }
     const int statError = errno;

@@ -124,6 +124,28 @@ TEST(PathApplyPermissions, AFolderThatCannotBeReadChangesNothing)
     EXPECT_EQ(f.form->FileListBox1->Items(), QStringList({"a.wav"}));
 }
 
+// A typed path to a file the user may not read: the list moves to its folder
+// and selects it, and the error comes from the media device at open, as for
+// any file that fails to open.
+TEST(PathApplyPermissions, AFileThatCannotBeReadIsSelectedAndTheDeviceTellsWhy)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file; unreadable_files_as_user runs this as nobody";
+    FormFixture f({"a.wav"});
+    const QString root = QDir(f.folder.path()).canonicalPath();
+    QDir(root).mkpath("sub");
+    const QString locked = root + "/sub/locked.wav";
+    QFile(locked).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    f.device->failOpen(locked, locked + ": Permission denied");
+    f.form->LMDBrowseEdit1->setText(locked);
+    f.run(&TForm1::LMDBrowseEdit1AfterExit, f.form->LMDBrowseEdit1);
+    EXPECT_EQ(f.form->FileListBox1->Directory(), root + "/sub");
+    EXPECT_EQ(f.form->FileListBox1->FileName(), locked);
+    EXPECT_EQ(f.device->calls, QStringList({"open " + locked}));
+    EXPECT_EQ(f.shownErrors, QStringList({locked + ": Permission denied."}));
+}
+
 TEST(FolderBox, LeavingItWithTabMovesTheListOnceTheFocusHasMoved)
 {
     FormFixture f({"a.wav"});
