@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "PlayerError.h"
 #include "PluginPreload.h"
+#include "SinkErrors.h"
 #include "Sinks.h"
 
 #include <gst/pbutils/pbutils.h>
@@ -149,7 +150,14 @@ bool Pipeline::handle(GstMessage *message)
         reachEnd(PipelinePhase::Ended);
         return true;
     case GST_MESSAGE_ERROR:
-        playbackError = errorText(message);
+        // The first error tells what happened; those it causes upstream
+        // ("Internal data stream error.") may still be waiting.
+        if (phase == PipelinePhase::Ended || phase == PipelinePhase::Failed)
+            return false;
+        // Closing the picture window ends the file quietly, as if it had
+        // played to its end, and the run goes on.
+        if (!isPictureWindowClosed(message))
+            playbackError = errorText(message);
         // READY drops the follow-up errors and stops the streaming threads.
         gst_element_set_state(playbin, GST_STATE_READY);
         reachEnd(PipelinePhase::Failed);

@@ -11,6 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
+import x_window  # noqa: E402
 from harness import Session  # noqa: E402
 from player_window import PlayerWindow  # noqa: E402
 from processes import wait_until  # noqa: E402
@@ -65,6 +66,36 @@ class VideoWindowTest(unittest.TestCase):
             frequencies = [round(tone.frequency_hz) for tone in tones if tone.duration_s > 0.1]
             self.assertTrue(frequencies and abs(frequencies[0] - 550) < 15, frequencies)
             self.assertTrue(abs(frequencies[-1] - 880) < 20, frequencies)
+            self.assertTrue(player.alive())
+
+    def test_closing_the_picture_window_ends_the_file_quietly_and_the_run_goes_on(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-video-close-") as folder, \
+                Session("video_window_closed") as session:
+            write_avi(os.path.join(folder, "a_clip.avi"), 4.0, 550)
+            media_files.write_tone_wav(os.path.join(folder, "b_tone.wav"), [(880, 1.0)])
+            player = PlayerWindow(session, folder)
+            before = visible_windows(player.env)
+            recording = session.record()
+
+            clicked = recording.seconds_at(time.monotonic())
+            player.click_row(0)
+            video = wait_until(lambda: visible_windows(player.env) - before, 5,
+                               "a window for the video's picture")
+            recording.wait_for_sound(2.0, after_s=clicked)
+            time.sleep(0.5)
+            closed = recording.seconds_at(time.monotonic())
+            x_window.request_close(player.env, next(iter(video)))
+            # The next file follows at once, as after the file's own end.
+            onset = recording.wait_for_sound(3.0, after_s=closed + 0.3)
+            recording.wait_for_silence(5.0, silence_s=0.5, after_s=onset)
+            self.assertEqual(player.open_boxes(), [], "a box for the closed window")
+            recording.stop()
+            tones = recording.tone_sequence(recording.segments(start_s=clicked))
+            frequencies = [round(tone.frequency_hz) for tone in tones if tone.duration_s > 0.1]
+            heard = recording.describe(recording.segments(start_s=clicked))
+            self.assertTrue(frequencies and abs(frequencies[0] - 550) < 15, heard)
+            self.assertTrue(abs(frequencies[-1] - 880) < 20, heard)
+            self.assertLess(tones[0].end_s, closed + 0.5, f"the clip played on\n{heard}")
             self.assertTrue(player.alive())
 
 

@@ -3,8 +3,10 @@
 No window manager runs under Xvfb: windows are not framed, sit where the
 program puts them (or at 0,0), and a box's caption is only its WM_NAME."""
 
+import os
 import re
 import subprocess
+import sys
 from dataclasses import dataclass
 
 from processes import wait_until
@@ -105,6 +107,12 @@ def keys(env, window_id, *names):
 def type_text(env, window_id, text):
     focus(env, window_id)
     _tool(env, ["xdotool", "type", "--clearmodifiers", "--delay", "10", text])
+
+
+def request_close(env, window_id):
+    """Closes a window as the user does with its close button."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wm_close.py")
+    _tool(env, [sys.executable, script, str(window_id)])
 
 
 def screenshot(env, window_id, path):

@@ -1,0 +1,28 @@
+#include "SinkErrors.h"
+
+#include "GstOwned.h"
+
+#include <cstring>
+
+namespace {
+
+// The element's class names it a sink of this kind ("Sink/Video").
+bool isSinkOf(GstObject *source, const char *kind)
+{
+    if (!source || !GST_IS_ELEMENT(source))
+        return false;
+    const gchar *klass = gst_element_get_metadata(GST_ELEMENT(source), GST_ELEMENT_METADATA_KLASS);
+    return klass && std::strstr(klass, "Sink") && std::strstr(klass, kind);
+}
+
+} // namespace
+
+// A resource that has gone, from a video sink: its window.
+bool isPictureWindowClosed(GstMessage *error)
+{
+    GError *parsed = nullptr;
+    gst_message_parse_error(error, &parsed, nullptr);
+    GstOwned<GError> owned(parsed);
+    return parsed && g_error_matches(parsed, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND) &&
+           isSinkOf(GST_MESSAGE_SRC(error), "Video");
+}
