@@ -1,6 +1,7 @@
 #include "TMediaPlayer.h"
 
 #include "EventDispatch.h"
+#include "PlayerError.h"
 
 TMediaPlayer::TMediaPlayer(QWidget *parent, std::unique_ptr<MediaDevice> device)
     : QWidget(parent), media(std::move(device))
@@ -15,8 +16,14 @@ TMediaPlayer::~TMediaPlayer() { media->close(); }
 void TMediaPlayer::Open()
 {
     endTaken = false;
-    media->open(FileName);
-    AdvanceDue = false;
+    try {
+        media->open(FileName);
+    } catch (const SoundOutputError &) {
+        if (Run == RunOrder::Advance)
+            Run = RunOrder::End;
+        throw;
+    }
+    Run = RunOrder::None;
 }
 
 void TMediaPlayer::Play()
@@ -28,7 +35,7 @@ void TMediaPlayer::Play()
 void TMediaPlayer::Pause() { media->pause(); }
 void TMediaPlayer::Stop()
 {
-    AdvanceDue = false;
+    Run = RunOrder::None;
     endTaken = false;
     media->stop();
 }
@@ -46,4 +53,4 @@ bool TMediaPlayer::TakeEnd()
     return true;
 }
 
-std::optional<QString> TMediaPlayer::TakePlaybackError() { return media->takePlaybackError(); }
+std::optional<PlaybackError> TMediaPlayer::TakePlaybackError() { return media->takePlaybackError(); }

@@ -31,18 +31,26 @@ public:
     // The same end, true only at the first call after it; Open, Play and Stop
     // make the next end count.
     bool TakeEnd();
-    std::optional<QString> TakePlaybackError();
+    std::optional<PlaybackError> TakePlaybackError();
 
     // Raised on the GUI thread soon after the open file ends on its own
     // (or stops part-way on an error). Like a timer tick, it does nothing
     // while an error box is open.
     TNotifyEvent OnEnd;
 
-    // The run's order to move on: set when a file's end asks for the next
-    // entry, kept while the entries after it fail to open (each shows its box
-    // and the run goes on), dropped once a file opens, on Stop, and when the
-    // run ends. Only this order advances; the gauge's 100 does not.
-    bool AdvanceDue = false;
+    // What the run does at the progress update's next tick. Only this order
+    // advances; the gauge's 100 does not.
+    enum class RunOrder {
+        None,
+        // A file's end asked for the next entry. Kept while the entries after
+        // it fail to open (each shows its box and the run goes on); dropped
+        // once a file opens and on Stop.
+        Advance,
+        // The sound output failed on the way, which every file would share:
+        // the run ends after that one box.
+        End,
+    };
+    RunOrder Run = RunOrder::None;
 
 private:
     std::unique_ptr<MediaDevice> media;

@@ -12,3 +12,10 @@ public:
 
     QString message() const { return QString::fromStdString(what()); }
 };
+
+// A failure of the sound output itself (no sound server, or the server gone),
+// not of the file: every file would fail the same way.
+class SoundOutputError : public PlayerError {
+public:
+    using PlayerError::PlayerError;
+};

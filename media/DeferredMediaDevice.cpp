@@ -91,7 +91,7 @@ std::int32_t DeferredMediaDevice::lengthMs() const { return withFileOpen().lengt
 
 bool DeferredMediaDevice::hasEnded() const { return device && device->hasEnded(); }
 
-std::optional<QString> DeferredMediaDevice::takePlaybackError()
+std::optional<PlaybackError> DeferredMediaDevice::takePlaybackError()
 {
     return device ? device->takePlaybackError() : std::nullopt;
 }

@@ -38,7 +38,7 @@ public:
     std::int32_t positionMs() const override;
     std::int32_t lengthMs() const override;
     bool hasEnded() const override;
-    std::optional<QString> takePlaybackError() override;
+    std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
 
 private:

@@ -18,6 +18,13 @@ enum class MediaMode : int {
     Open = 6,
 };
 
+// An error that stopped playback part-way.
+struct PlaybackError {
+    QString message;
+    // The sound output itself failed, not the file: every file would.
+    bool soundOutput = false;
+};
+
 // The error every operation but open raises while no file is open.
 inline constexpr const char *kNoDeviceOpen = "No MCI device open";
 
@@ -28,7 +35,8 @@ public:
     virtual ~MediaDevice() = default;
 
     // Closes the open file, if any, then opens path and returns once it is
-    // ready at its start. On failure no file is open afterwards.
+    // ready at its start. On failure no file is open afterwards; a failure of
+    // the sound output is raised as SoundOutputError.
     virtual void open(const QString &path) = 0;
     // Closes the open file, if any. Never raises.
     virtual void close() = 0;
@@ -51,7 +59,7 @@ public:
     // part-way on an error of the media service. Open, play and stop clear it.
     virtual bool hasEnded() const = 0;
     // The error that stopped playback part-way, handed out once.
-    virtual std::optional<QString> takePlaybackError() = 0;
+    virtual std::optional<PlaybackError> takePlaybackError() = 0;
 
     // Called on the GUI thread soon after the open file ends on its own.
     virtual void setEndListener(std::function<void()> listener) = 0;

@@ -18,21 +18,30 @@ void TForm1::Timer1Timer(QObject *Sender)
         Gauge1->setProgress(playedPercent(position, MediaPlayer1->Length()));
     } else if (MediaPlayer1->TakeEnd()) {
         Gauge1->setProgress(100);
-        MediaPlayer1->AdvanceDue = true;
         // A file that stopped part-way on an error counts as ended: its error
-        // is shown once, and the next tick moves on.
-        if (const auto error = MediaPlayer1->TakePlaybackError())
-            throw PlayerError(*error);
+        // is shown once, and the next tick moves on; unless the sound output
+        // failed, which would fail every file after it too.
+        const std::optional<PlaybackError> error = MediaPlayer1->TakePlaybackError();
+        MediaPlayer1->Run = error && error->soundOutput ? TMediaPlayer::RunOrder::End
+                                                        : TMediaPlayer::RunOrder::Advance;
+        if (error)
+            throw PlayerError(error->message);
     }
-    if (!MediaPlayer1->AdvanceDue)
+    switch (MediaPlayer1->Run) {
+    case TMediaPlayer::RunOrder::None:
         return;
-    // Nothing selected (-1) counts as before the first entry. After the last
-    // entry the run ends: the gauge may keep 100, and nothing plays until the
-    // user asks.
-    if (FileListBox1->ItemIndex() < FileListBox1->Count() - 1) {
-        btnNext->OnClick(Sender);
-    } else {
-        MediaPlayer1->AdvanceDue = false;
-        showStopped(*this);
+    case TMediaPlayer::RunOrder::End:
+        break;
+    case TMediaPlayer::RunOrder::Advance:
+        // Nothing selected (-1) counts as before the first entry.
+        if (FileListBox1->ItemIndex() < FileListBox1->Count() - 1) {
+            btnNext->OnClick(Sender);
+            return;
+        }
+        break;
     }
+    // The run ends: the gauge may keep 100, and nothing plays until the user
+    // asks.
+    MediaPlayer1->Run = TMediaPlayer::RunOrder::None;
+    showStopped(*this);
 }

@@ -25,7 +25,7 @@ MediaMode GstMediaDevice::mode() const { return pipeline->mode(); }
 std::int32_t GstMediaDevice::positionMs() const { return pipeline->positionMs(); }
 std::int32_t GstMediaDevice::lengthMs() const { return pipeline->lengthMs(); }
 bool GstMediaDevice::hasEnded() const { return pipeline->hasEnded(); }
-std::optional<QString> GstMediaDevice::takePlaybackError() { return pipeline->takePlaybackError(); }
+std::optional<PlaybackError> GstMediaDevice::takePlaybackError() { return pipeline->takePlaybackError(); }
 
 void GstMediaDevice::setEndListener(std::function<void()> listener)
 {

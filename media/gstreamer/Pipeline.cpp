@@ -157,7 +157,7 @@ bool Pipeline::handle(GstMessage *message)
         // Closing the picture window ends the file quietly, as if it had
         // played to its end, and the run goes on.
         if (!isPictureWindowClosed(message))
-            playbackError = errorText(message);
+            playbackError = PlaybackError{errorText(message), isFromAudioSink(message, playbin)};
         // READY drops the follow-up errors and stops the streaming threads.
         gst_element_set_state(playbin, GST_STATE_READY);
         reachEnd(PipelinePhase::Failed);
@@ -201,11 +201,13 @@ QString Pipeline::errorText(GstMessage *message) const
 }
 
 // Shuts the pipeline and raises; used while opening.
-void Pipeline::failOpen(const QString &message)
+void Pipeline::failOpen(const QString &message, bool soundOutput)
 {
     gst_element_set_state(playbin, GST_STATE_NULL);
     busEvents.clear();
     postedErrors->forget();
+    if (soundOutput)
+        throw SoundOutputError(message);
     throw PlayerError(message);
 }
 
@@ -220,7 +222,7 @@ void Pipeline::waitForPreroll()
                          .arg(name, QString::fromLatin1(kSoundFontPackage)));
         if (missingDescription)
             failOpen(QStringLiteral("%1 (%2)").arg(errorText(error), QString::fromUtf8(missingDescription.get())));
-        failOpen(errorText(error));
+        failOpen(errorText(error), isFromAudioSink(error, playbin));
     };
     const gint64 deadline = g_get_monotonic_time() + gint64(kPrerollTimeout / GST_USECOND);
     for (;;) {

@@ -39,7 +39,7 @@ public:
     std::int32_t positionMs() const;
     std::int32_t lengthMs() const;
     bool hasEnded() const { return endToReport; }
-    std::optional<QString> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
+    std::optional<PlaybackError> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
     void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
 
 private:
@@ -55,7 +55,8 @@ private:
     void announceEndLater();
 
     QString errorText(GstMessage *message) const;
-    [[noreturn]] void failOpen(const QString &message);
+    // A failure of the sound output is raised as SoundOutputError.
+    [[noreturn]] void failOpen(const QString &message, bool soundOutput = false);
     void waitForPreroll();
     void requireSomethingToPlay();
     void requireOpen() const;
@@ -82,7 +83,7 @@ private:
     // hasEnded's answer: set by an end or error, cleared by open, play, stop.
     bool endToReport = false;
     QString name;
-    std::optional<QString> playbackError;
+    std::optional<PlaybackError> playbackError;
     // Unknown (-1) until the pipeline or the file's end tells it.
     mutable std::int32_t knownLengthMs = -1;
     // The last position read, for the moments the pipeline cannot answer

@@ -17,6 +17,18 @@ bool isSinkOf(GstObject *source, const char *kind)
 
 } // namespace
 
+bool isFromAudioSink(GstMessage *error, GstElement *playbin)
+{
+    GstElement *sink = nullptr;
+    g_object_get(playbin, "audio-sink", &sink, nullptr);
+    if (!sink)
+        return false;
+    GstObject *source = GST_MESSAGE_SRC(error);
+    const bool within = source && (source == GST_OBJECT(sink) || gst_object_has_as_ancestor(source, GST_OBJECT(sink)));
+    gst_object_unref(sink);
+    return within && isSinkOf(source, "Audio");
+}
+
 // A resource that has gone, from a video sink: its window.
 bool isPictureWindowClosed(GstMessage *error)
 {

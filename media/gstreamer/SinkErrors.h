@@ -7,3 +7,7 @@
 // The error a video sink posts when the user closes its picture window
 // ("Output window was closed", "Quit requested").
 bool isPictureWindowClosed(GstMessage *error);
+
+// An error of the sound output: from the audio sink element of the pipeline
+// (set alone or within a bin), not from the file.
+bool isFromAudioSink(GstMessage *error, GstElement *playbin);

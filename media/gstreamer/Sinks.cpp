@@ -36,7 +36,7 @@ GstElement *openDesktopAudioSink()
         gst_element_set_state(sink, GST_STATE_NULL);
         gst_object_unref(sink);
     }
-    throw PlayerError(QStringLiteral("No sound output is available: no sound server or sound device could be opened"));
+    throw SoundOutputError(QStringLiteral("No sound output is available: no sound server or sound device could be opened"));
 }
 
 // With no display, DirectFB's sink crashes the process, the GTK ones wait for

@@ -462,7 +462,7 @@ Result openAndPlay(GstMediaDevice &device, const QString &file, const QString &l
         EXPECT_LT(starting, kPlayCallBoundMs) << label.toStdString() << ": play";
         if (pumpUntil([&] { return device.hasEnded(); }, kPlayMs)) {
             if (auto error = device.takePlaybackError())
-                result = {FailedPlaying, *error};
+                result = {FailedPlaying, error->message};
             else
                 EXPECT_EQ(device.positionMs(), device.lengthMs()) << label.toStdString();
         } else {

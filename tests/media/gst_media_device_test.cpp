@@ -395,7 +395,8 @@ TEST(PlaybackError, EndsPlaybackAndIsHandedOutOnce)
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
     const auto error = device.takePlaybackError();
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->startsWith(file + QStringLiteral(": "))) << error->toStdString();
+    EXPECT_TRUE(error->message.startsWith(file + QStringLiteral(": "))) << error->message.toStdString();
+    EXPECT_FALSE(error->soundOutput);
     EXPECT_EQ(device.takePlaybackError(), std::nullopt);
     device.play();
     EXPECT_EQ(device.mode(), MediaMode::Playing) << "play starts the file afresh";

@@ -91,7 +91,7 @@ public:
             noteEnd();
         return hasIt;
     }
-    std::optional<QString> takePlaybackError() override { return real.takePlaybackError(); }
+    std::optional<PlaybackError> takePlaybackError() override { return real.takePlaybackError(); }
     void setEndListener(std::function<void()> listener) override
     {
         real.setEndListener([this, listener = std::move(listener)] {

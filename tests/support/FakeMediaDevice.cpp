@@ -12,8 +12,12 @@ void FakeMediaDevice::open(const QString &path)
 {
     calls << QStringLiteral("open ") + path;
     close();
-    if (openFailures.contains(path))
-        throw PlayerError(openFailures.value(path));
+    if (openFailures.contains(path)) {
+        const PlaybackError failure = openFailures.value(path);
+        if (failure.soundOutput)
+            throw SoundOutputError(failure.message);
+        throw PlayerError(failure.message);
+    }
     opened = true;
     openPath = path;
     lengthOfOpenFile = lengthOnOpen;
@@ -83,7 +87,7 @@ std::int32_t FakeMediaDevice::lengthMs() const
     return lengthOfOpenFile;
 }
 
-std::optional<QString> FakeMediaDevice::takePlaybackError()
+std::optional<PlaybackError> FakeMediaDevice::takePlaybackError()
 {
     auto error = playbackError;
     playbackError.reset();
@@ -98,10 +102,10 @@ void FakeMediaDevice::finish()
         endListener();
 }
 
-void FakeMediaDevice::failPartWay(const QString &message)
+void FakeMediaDevice::failPartWay(const QString &message, bool soundOutput)
 {
     ended = true;
-    playbackError = message;
+    playbackError = PlaybackError{message, soundOutput};
     if (endListener)
         endListener();
 }

@@ -21,17 +21,21 @@ public:
     std::int32_t positionMs() const override;
     std::int32_t lengthMs() const override;
     bool hasEnded() const override { return ended; }
-    std::optional<QString> takePlaybackError() override;
+    std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override { endListener = std::move(listener); }
 
-    // Script: the next opens of path fail with message.
-    void failOpen(const QString &path, const QString &message) { openFailures[path] = message; }
+    // Script: the next opens of path fail with message; with soundOutput, as
+    // the sound output failing.
+    void failOpen(const QString &path, const QString &message, bool soundOutput = false)
+    {
+        openFailures[path] = {message, soundOutput};
+    }
     void setLengthMs(std::int32_t length) { lengthOfOpenFile = length; }
     void setPositionMs(std::int32_t position) { position_ = position; }
     // Plays to the end on its own, and tells the listener as the real device does.
     void finish();
-    // Stops part-way on an error of the media service.
-    void failPartWay(const QString &message);
+    // Stops part-way on an error of the media service (or of the sound output).
+    void failPartWay(const QString &message, bool soundOutput = false);
 
     QStringList calls;
     QString openPath;
@@ -41,12 +45,12 @@ private:
     enum class Intent { Stopped, Playing, Paused };
     void requireOpen() const;
 
-    QMap<QString, QString> openFailures;
+    QMap<QString, PlaybackError> openFailures;
     bool opened = false;
     bool ended = false;
     Intent intent = Intent::Stopped;
     std::int32_t position_ = 0;
     std::int32_t lengthOfOpenFile = 0;
-    std::optional<QString> playbackError;
+    std::optional<PlaybackError> playbackError;
     std::function<void()> endListener;
 };

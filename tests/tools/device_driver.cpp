@@ -34,7 +34,7 @@ void playToEnd(GstMediaDevice &device)
     if (!device.hasEnded())
         loop.exec();
     if (const auto error = device.takePlaybackError())
-        throw PlayerError(*error);
+        throw PlayerError(error->message);
     if (!device.hasEnded())
         throw PlayerError(QStringLiteral("The file did not end within its length and five seconds"));
 }

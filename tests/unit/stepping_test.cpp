@@ -208,6 +208,56 @@ TEST(Stepping, AnErrorPartWayIsShownOnceAndTheRunGoesOn)
     EXPECT_EQ(f.shownErrors.size(), 1);
 }
 
+// A failure of the sound output, which every file would share, ends the run
+// after one box, whether it stops a file part-way or keeps the next from
+// opening; the user's next click tries again. A failure of the file itself
+// moves the run on.
+TEST(Stepping, AFailureOfTheSoundOutputEndsTheRunAfterOneBox)
+{
+    const struct {
+        const char *name;
+        std::function<void(FormFixture &)> fail;
+        QStringList opened; // after the failure, by the run alone
+    } table[] = {
+        {"part-way",
+         [](FormFixture &f) { f.device->failPartWay("pa_stream_cork() failed: Connection terminated", true); },
+         {}},
+        {"at the next open",
+         [](FormFixture &f) {
+             f.device->failOpen(f.path("b.wav"), "No sound output is available", true);
+             f.device->finish();
+         },
+         {"b.wav"}},
+        {"the file itself, at the next open",
+         [](FormFixture &f) {
+             f.device->failOpen(f.path("b.wav"), "Could not determine type of stream.");
+             f.device->finish();
+         },
+         {"b.wav", "c.wav"}},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        FormFixture f(kFiles);
+        f.clickRow(0);
+        f.device->calls.clear();
+        row.fail(f);
+        for (int i = 0; i < 5; ++i)
+            f.tick();
+        QStringList opened;
+        for (const QString &call : f.device->calls)
+            if (call.startsWith("open "))
+                opened << QFileInfo(call.mid(5)).fileName();
+        EXPECT_EQ(opened, row.opened);
+        EXPECT_EQ(f.shownErrors.size(), 1) << f.shownErrors.join(" | ").toStdString();
+        if (row.opened.size() < 2) {
+            EXPECT_EQ(f.transportFlags(), "010");
+            f.device->calls.clear();
+            f.clickRow(2);
+            EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("c.wav"), "play"}));
+        }
+    }
+}
+
 // Back and Next clicked by the user: the selection they leave and the file
 // that plays afterwards.
 struct StepCase {
