@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -103,7 +104,9 @@ TEST(ListSelection, KeysWithNothingSelectedGoWhereTheySay)
     TFileListBox *list = f.form->FileListBox1;
     f.clickRow(2);
     for (const auto &row : table) {
-        SCOPED_TRACE(QTest::toString(row.key));
+        // QTest hands the key's name over as a new[] array.
+        const std::unique_ptr<char[]> keyName(QTest::toString(row.key));
+        SCOPED_TRACE(keyName.get());
         list->Update();
         f.pressKey(row.key);
         EXPECT_EQ(f.device->openPath, f.path(row.played));
