@@ -5,16 +5,22 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+# The end-to-end tests mostly wait for sound to play in real time, each with
+# its own X server and sound server; a few at once still leave every one a
+# processor to itself, so none misses a beat.
+e2e_jobs=$((jobs / 3))
+((e2e_jobs >= 1)) || e2e_jobs=1
+((e2e_jobs <= 4)) || e2e_jobs=4
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 
 "$root/scripts/setup.sh" --tests -DPLAYER_TESTS=ON -DPLAYER_BENCH=ON -DPLAYER_WERROR=$werror
 status=0
-# The end-to-end tests listen to real time: they run after the rest, one at a
-# time, so no other test's load makes them miss a beat.
+# The end-to-end tests listen to real time: they run after the rest, so no
+# other test's load makes them miss a beat.
 (cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --label-exclude end-to-end) ||
   status=1
-(cd "$root/build" && ctest --output-on-failure --label-regex end-to-end) || status=1
+(cd "$root/build" && ctest --output-on-failure --parallel "$e2e_jobs" --label-regex end-to-end) || status=1
 
 echo "== The same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 sanitized="$root/build-sanitize"
@@ -35,5 +41,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressi
     --exclude-regex bad_media_corpus) || status=1
 (cd "$sanitized" &&
   ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --tests-regex bad_media_corpus &&
-  ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --label-regex end-to-end) || status=1
+  ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --parallel "$e2e_jobs" --label-regex end-to-end) || status=1
 exit $status
