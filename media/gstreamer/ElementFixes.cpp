@@ -1,5 +1,7 @@
 #include "ElementFixes.h"
 
+#include "MidiRendering.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -39,6 +41,10 @@ void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
     if (!factory)
         return;
     const char *factoryName = GST_OBJECT_NAME(factory);
+    if (std::strcmp(factoryName, "fluiddec") == 0) {
+        fixMidiRendering(element);
+        return;
+    }
     if (std::any_of(std::begin(kAdpcmDecoders), std::end(kAdpcmDecoders),
                     [&](const char *name) { return std::strcmp(factoryName, name) == 0; })) {
         stampFromSampleCount(element);

@@ -3,5 +3,6 @@
 #include <gst/gst.h>
 
 // Fixes for GStreamer 1.22 elements, applied as playbin adds them: WAV
-// parsing in push mode, and ADPCM stamped from its samples.
+// parsing in push mode, ADPCM stamped from its samples, and MIDI's
+// loudness and endings.
 void fixElementsAsAdded(GstElement *playbin);

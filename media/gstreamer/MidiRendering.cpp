@@ -1,0 +1,163 @@
+#include "MidiRendering.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The decoder writes 32-bit float stereo at 44.1 kHz, whatever the file.
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+
+// A peak above this is turned down at once and let back up slowly, so a
+// full-velocity chord of many voices stays below full scale.
+constexpr float kCeiling = 0.891f; // -1 dBFS
+// The limiter's recovery: about 80 ms back to unity.
+const float kRelease = 1.0f - std::exp(-1.0f / (0.08f * kRate));
+
+// The ring-out is rendered in steps and ends at the first step quieter
+// than this, or at kMidiTailMax.
+constexpr float kTailSilence = 0.001f; // -60 dBFS
+constexpr GstClockTime kTailStep = 20 * GST_MSECOND;
+
+struct MidiState {
+    // Touched only by the streaming thread, apart from creation.
+    float limiterGain = 1.0f;
+    GstClockTime lastInputPts = GST_CLOCK_TIME_NONE;
+    float lastOutputPeak = 0.0f;
+};
+
+using SharedState = std::shared_ptr<MidiState>;
+
+// Each probe holds the state, so it lives as long as the last of its pads.
+gpointer shareState(const SharedState &state) { return new SharedState(state); }
+void releaseState(gpointer data) { delete static_cast<SharedState *>(data); }
+MidiState *stateOf(gpointer data) { return static_cast<SharedState *>(data)->get(); }
+
+// Turns the synthesiser's output down where it would pass the ceiling; the
+// gain drops on the sample that needs it, so nothing is ever clipped.
+GstPadProbeReturn limit(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    MidiState *state = stateOf(data);
+    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE))
+        return GST_PAD_PROBE_OK;
+    auto *samples = reinterpret_cast<float *>(map.data);
+    const gsize frames = map.size / (sizeof(float) * kChannels);
+    float gain = state->limiterGain;
+    float peak = 0.0f;
+    for (gsize i = 0; i < frames; ++i) {
+        float *frame = samples + i * kChannels;
+        const float level = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
+        gain += (1.0f - gain) * kRelease;
+        if (level * gain > kCeiling)
+            gain = kCeiling / level;
+        frame[0] *= gain;
+        frame[1] *= gain;
+        peak = std::max(peak, level * gain);
+    }
+    state->limiterGain = gain;
+    state->lastOutputPeak = peak;
+    gst_buffer_unmap(buffer, &map);
+    return GST_PAD_PROBE_OK;
+}
+
+// The decoder renders only up to the time of the event it is given, and
+// renders nothing at the end, so the release and reverb of the last notes
+// would be cut off. Before the end passes, it is given empty MIDI ticks
+// further on until the sound has died away.
+GstPadProbeReturn onInput(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+{
+    MidiState *state = stateOf(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (GST_BUFFER_PTS_IS_VALID(buffer))
+            state->lastInputPts = GST_BUFFER_PTS(buffer);
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        state->lastInputPts = GST_CLOCK_TIME_NONE;
+        state->limiterGain = 1.0f;
+    }
+    if (GST_EVENT_TYPE(event) != GST_EVENT_EOS || !GST_CLOCK_TIME_IS_VALID(state->lastInputPts))
+        return GST_PAD_PROBE_OK;
+    const GstClockTime lastEvent = state->lastInputPts;
+    for (GstClockTime tail = kTailStep; tail <= kMidiTailMax; tail += kTailStep) {
+        static const guint8 kTick = 0xF9;
+        GstBuffer *tick = gst_buffer_new_memdup(&kTick, 1);
+        GST_BUFFER_PTS(tick) = lastEvent + tail;
+        state->lastOutputPeak = 1.0f;
+        if (gst_pad_chain(pad, tick) != GST_FLOW_OK)
+            break;
+        if (state->lastOutputPeak < kTailSilence)
+            break;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The length the file reports, and the segment it plays in, take in the
+// longest ring-out; the end itself comes when the sound has died away.
+GstPadProbeReturn lengthenDuration(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_DURATION)
+        return GST_PAD_PROBE_OK;
+    GstFormat format;
+    gint64 duration = -1;
+    gst_query_parse_duration(query, &format, &duration);
+    if (format == GST_FORMAT_TIME && duration > 0)
+        gst_query_set_duration(query, format, duration + gint64(kMidiTailMax));
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn lengthenSegment(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+        return GST_PAD_PROBE_OK;
+    const GstSegment *segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    if (segment->format != GST_FORMAT_TIME || !GST_CLOCK_TIME_IS_VALID(segment->stop))
+        return GST_PAD_PROBE_OK;
+    GstSegment longer;
+    gst_segment_copy_into(segment, &longer);
+    longer.stop += kMidiTailMax;
+    if (GST_CLOCK_TIME_IS_VALID(longer.duration))
+        longer.duration += kMidiTailMax;
+    GstEvent *replaced = gst_event_new_segment(&longer);
+    gst_event_set_seqnum(replaced, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = replaced;
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+void fixMidiRendering(GstElement *fluiddec)
+{
+    g_object_set(fluiddec, "synth-gain", kMidiSynthGain, nullptr);
+    GstPad *sink = gst_element_get_static_pad(fluiddec, "sink");
+    GstPad *src = gst_element_get_static_pad(fluiddec, "src");
+    if (!sink || !src) {
+        if (sink)
+            gst_object_unref(sink);
+        if (src)
+            gst_object_unref(src);
+        return;
+    }
+    const SharedState state = std::make_shared<MidiState>();
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, limit, shareState(state), releaseState);
+    gst_pad_add_probe(sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                            GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      onInput, shareState(state), releaseState);
+    gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL),
+                      lengthenDuration, nullptr, nullptr);
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, lengthenSegment, nullptr, nullptr);
+    gst_object_unref(sink);
+    gst_object_unref(src);
+}
