@@ -150,3 +150,14 @@ std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path)
     ::close(fd);
     return length;
 }
+
+bool isAviFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char header[12] = {};
+    const bool whole = ::read(fd, header, sizeof header) == sizeof header;
+    ::close(fd);
+    return whole && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "AVI ", 4) == 0;
+}

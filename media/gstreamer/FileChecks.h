@@ -17,3 +17,5 @@ void requireReadableFile(const QByteArray &path, const QString &name);
 void requireWholeMidiChunks(const QByteArray &path, const QString &name);
 // The true length of an IMA or MS ADPCM WAV; nothing for any other file.
 std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path);
+// Whether the file is an AVI (a RIFF file of form "AVI ").
+bool isAviFile(const QByteArray &path);

@@ -90,8 +90,11 @@ void Pipeline::build()
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagVideo, nullptr);
     fixElementsAsAdded(playbin);
     try {
-        if (!sinks.audio.isEmpty())
-            g_object_set(playbin, "audio-sink", sinkFromDescription(sinks.audio), nullptr);
+        if (!sinks.audio.isEmpty()) {
+            GstElement *sink = fader.wrap(sinkFromDescription(sinks.audio));
+            g_object_set(playbin, "audio-sink", sink, nullptr);
+            gst_object_unref(sink);
+        }
         // Left unset, playbin makes its own autovideosink only for a file
         // with a picture; a preset one is readied at every open, which
         // cost a sound file about 150 ms between files.
@@ -289,7 +292,8 @@ void Pipeline::open(const QString &path)
         throw PlayerError(withFileName(QString::fromUtf8(error ? error->message : "Unknown error code"), name));
     if (sinks.audio.isEmpty()) {
         // playbin keeps its own reference.
-        GstElement *sink = openDesktopAudioSink();
+        GstElement *sink =
+            fader.wrap(openDesktopAudioSink(isAviFile(fileSystemPath) ? MediaRole::Video : MediaRole::Music));
         g_object_set(playbin, "audio-sink", sink, nullptr);
         gst_object_unref(sink);
     }
@@ -310,6 +314,7 @@ void Pipeline::close()
 {
     if (!playbin)
         return;
+    fadeOutIfPlaying();
     generation.fetch_add(1);
     if (phase != PipelinePhase::Closed || GST_STATE(playbin) != GST_STATE_NULL)
         gst_element_set_state(playbin, GST_STATE_NULL);
@@ -334,8 +339,15 @@ void Pipeline::waitForState()
     gst_element_get_state(playbin, nullptr, nullptr, kStateChangeTimeout);
 }
 
+void Pipeline::fadeOutIfPlaying()
+{
+    if (phase == PipelinePhase::Live && wish == UserWish::Playing)
+        fader.fadeOut(playbin);
+}
+
 void Pipeline::startPlaying()
 {
+    fader.fadeInNext();
     if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         if (GstOwned<GstMessage> message = busEvents.takeFirst(GST_MESSAGE_ERROR, generation.load(), 0)) {
             gst_element_set_state(playbin, GST_STATE_READY);
@@ -373,10 +385,12 @@ void Pipeline::pause()
     if (handleWaitingEvents())
         announceEndLater();
     if (mode() == MediaMode::Playing) {
+        fader.fadeOut(playbin);
         gst_element_set_state(playbin, GST_STATE_PAUSED);
         waitForState();
         wish = UserWish::Paused;
     } else if (mode() == MediaMode::Paused) {
+        fader.fadeInNext();
         if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             play();
         else
@@ -390,6 +404,7 @@ void Pipeline::stop()
     if (handleWaitingEvents())
         announceEndLater();
     if (phase != PipelinePhase::Failed && phase != PipelinePhase::Halted) {
+        fadeOutIfPlaying();
         gst_element_set_state(playbin, GST_STATE_PAUSED);
         waitForState();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BusEvents.h"
+#include "Fader.h"
 #include "GstMediaDevice.h"
 #include "LostErrorTracer.h"
 #include "PipelinePhase.h"
@@ -62,10 +63,15 @@ private:
     void requireOpen() const;
     void waitForState();
     void startPlaying();
+    // Fades the sound out first when it is heard now.
+    void fadeOutIfPlaying();
     // The end the file reaches: where the position reads from then on.
     void reachEnd(PipelinePhase end);
 
     MediaSinks sinks;
+    // Every audio sink sits behind it: Pause, Stop and a change of file fade
+    // out, and a resume fades back in.
+    Fader fader;
     // Lives on the GUI thread: bus events from streaming threads are queued
     // to it.
     QObject notifier;

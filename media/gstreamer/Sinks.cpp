@@ -1,5 +1,6 @@
 #include "Sinks.h"
 
+#include "ApplicationTitle.h"
 #include "GstOwned.h"
 #include "PlayerError.h"
 
@@ -9,6 +10,32 @@ namespace {
 // them: with no sound server it falls back to a fake sink and "plays" in
 // silence, where these report that they cannot open their output.
 constexpr const char *kDesktopAudioSinks[] = {"pulsesink", "alsasink"};
+
+// Sound buffered in the server past what was handed to the sink: a fade
+// made before the sink is heard only after it, so it is kept short.
+constexpr gint64 kServerBufferUs = 60 * 1000;
+constexpr gint64 kServerChunkUs = 10 * 1000;
+
+// The sound server's mixer lists the player's streams by name and icon; the
+// role lets it route or restore them. The player never sets their volume:
+// the server's (or its user's) is kept.
+void showInMixer(GstElement *sink, MediaRole role)
+{
+    GObjectClass *type = G_OBJECT_GET_CLASS(sink);
+    if (g_object_class_find_property(type, "client-name"))
+        g_object_set(sink, "client-name", kApplicationTitle, nullptr);
+    if (g_object_class_find_property(type, "stream-properties")) {
+        GstStructure *properties =
+            gst_structure_new("properties", "application.name", G_TYPE_STRING, kApplicationTitle,
+                              "application.icon_name", G_TYPE_STRING, kApplicationId, "application.id",
+                              G_TYPE_STRING, kApplicationId, "media.role", G_TYPE_STRING,
+                              role == MediaRole::Video ? "video" : "music", nullptr);
+        g_object_set(sink, "stream-properties", properties, nullptr);
+        gst_structure_free(properties);
+    }
+    if (g_object_class_find_property(type, "buffer-time"))
+        g_object_set(sink, "buffer-time", kServerBufferUs, "latency-time", kServerChunkUs, nullptr);
+}
 
 } // namespace
 
@@ -24,13 +51,16 @@ GstElement *sinkFromDescription(const QString &description)
 }
 
 // Tried again at each open, so sound works as soon as a server is there.
-GstElement *openDesktopAudioSink()
+// No device is named, so the sound follows the server's default output when
+// the user changes it.
+GstElement *openDesktopAudioSink(MediaRole role)
 {
     for (const char *name : kDesktopAudioSinks) {
         GstElement *sink = gst_element_factory_make(name, nullptr);
         if (!sink)
             continue;
         gst_object_ref_sink(sink);
+        showInMixer(sink, role);
         if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
             return sink;
         gst_element_set_state(sink, GST_STATE_NULL);

@@ -9,7 +9,11 @@
 // A sink built from a bin description ("fakesink sync=true"); raises
 // PlayerError when it cannot be built.
 GstElement *sinkFromDescription(const QString &description);
-// The desktop's sound output, readied; raises PlayerError when none opens.
-GstElement *openDesktopAudioSink();
+// What a stream plays, as the sound server's mixer shows it.
+enum class MediaRole { Music, Video };
+
+// The desktop's sound output, readied, named "Player" with the player's icon
+// and the role; raises PlayerError when none opens.
+GstElement *openDesktopAudioSink(MediaRole role);
 // Keeps autovideosink from video sinks that cannot serve a desktop window.
 void excludeUnsafeVideoSinks();

@@ -181,3 +181,81 @@ def describe(segments, tones=None):
         lines.append(f"{len(tones)} tone(s):")
         lines.extend(f"  {tone}" for tone in tones)
     return "\n".join(lines)
+
+
+def rms_dbfs(mono):
+    """The RMS level of a stretch of samples."""
+    mono = np.asarray(mono, dtype=np.float64)
+    return dbfs(np.sqrt(np.mean(mono ** 2))) if len(mono) else dbfs(0.0)
+
+
+def tone_envelope(mono, rate, frequency_hz, window_s=0.002):
+    """The amplitude of a tone of known frequency, sample by sample: a least-
+    squares fit of a sine and a cosine over a short sliding window, so a cut
+    shows as a cut (within the window) and a ramp as a ramp."""
+    mono = np.asarray(mono, dtype=np.float64)
+    width = max(8, int(round(window_s * rate)))
+    phase = 2 * np.pi * frequency_hz * np.arange(len(mono)) / rate
+    s, c = np.sin(phase), np.cos(phase)
+
+    def sliding(values):
+        total = np.concatenate(([0.0], np.cumsum(values)))
+        return total[width:] - total[:-width]
+    xs, xc = sliding(mono * s), sliding(mono * c)
+    ss, cc, sc = sliding(s * s), sliding(c * c), sliding(s * c)
+    det = ss * cc - sc * sc
+    a = (xs * cc - xc * sc) / det
+    b = (xc * ss - xs * sc) / det
+    level = np.zeros(len(mono))
+    level[width // 2:width // 2 + len(a)] = np.hypot(a, b)
+    return level
+
+
+@dataclass
+class Transition:
+    """How a tone's level went from steady to silent (or back): the time its
+    envelope took between 95 % and 5 % of the steady level, and the largest
+    change of the envelope within any one millisecond, relative to that level."""
+    at_s: float
+    duration_s: float
+    largest_step: float
+
+    def __str__(self):
+        return (f"at {self.at_s:8.3f} s: {self.duration_s * 1000:5.1f} ms, "
+                f"largest step {self.largest_step * 100:5.1f} % per ms")
+
+
+def find_transition(mono, rate, frequency_hz, near_s, falling, search_s=0.3):
+    """The fall (or rise) of a steady tone's envelope first after near_s,
+    searched over search_s; None when the level never crosses."""
+    lo = max(0, int((near_s - 0.05) * rate))
+    hi = min(len(mono), int((near_s + search_s) * rate))
+    if hi - lo < rate // 20:
+        return None
+    level = tone_envelope(mono[lo:hi], rate, frequency_hz)
+    steady = float(np.percentile(level, 95))
+    if steady <= 1e-4:
+        return None
+    high, low = 0.95 * steady, 0.05 * steady
+    # Skip the analysis' own edge effects at the stretch's ends.
+    margin = int(0.01 * rate)
+    inner = level[margin:-margin]
+    if falling:
+        below = np.flatnonzero(inner < low)
+        if not len(below):
+            return None
+        end = below[0]
+        above = np.flatnonzero(inner[:end] > high)
+        start = above[-1] if len(above) else 0
+    else:
+        above = np.flatnonzero(inner > high)
+        if not len(above):
+            return None
+        end = above[0]
+        below = np.flatnonzero(inner[:end] < low)
+        start = below[-1] if len(below) else 0
+    millisecond = max(1, rate // 1000)
+    stretch = inner[max(0, start - millisecond):end + millisecond + 1]
+    steps = np.abs(stretch[millisecond:] - stretch[:-millisecond]) if len(stretch) > millisecond else [0.0]
+    return Transition((lo + margin + start) / rate, (end - start) / rate,
+                      float(np.max(steps)) / steady)

@@ -5,6 +5,7 @@
 
 #include "AviWriter.h"
 #include "GstMediaDevice.h"
+#include "MidiRendering.h"
 #include "PlayerError.h"
 #include "PumpUntil.h"
 #include "TestMedia.h"
@@ -535,7 +536,8 @@ struct GoodFiles {
     QTemporaryDir dir;
     const QString path[kKinds] = {dir.filePath(QStringLiteral("good.wav")), dir.filePath(QStringLiteral("good.mid")),
                                   dir.filePath(QStringLiteral("good.avi"))};
-    const int lengthMs[kKinds] = {400, 400, 500};
+    // The tune's length takes in the ring-out after its last note.
+    const int lengthMs[kKinds] = {400, 400 + int(kMidiTailMax / GST_MSECOND), 500};
     QByteArray bytes[kKinds];
 };
 

@@ -4,6 +4,7 @@
 #include "AviWriter.h"
 #include "FileNames.h"
 #include "GstMediaDevice.h"
+#include "MidiRendering.h"
 #include "PlayerError.h"
 #include "PumpUntil.h"
 #include "RaisedError.h"
@@ -33,6 +34,8 @@ namespace {
 const MediaSinks kRealTimeSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")};
 // "At once" against "never"; no speed is asserted.
 constexpr int kPromptMs = 1000;
+// The longest ring-out a MIDI file's length takes in after its last event.
+constexpr int kMidiTailMaxMs = int(kMidiTailMax / GST_MSECOND);
 
 void pumpFor(int ms)
 {
@@ -150,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 1000},
                       MediaKind{"Midi", "tune.mid",
-                                [](const QString &p) { writeMidi(p, {{60, 400}, {64, 400}, {67, 400}}); }, 1200},
+                                [](const QString &p) { writeMidi(p, {{60, 400}, {64, 400}, {67, 400}}); },
+                                // The notes, and the ring-out the length takes in.
+                                1200 + kMidiTailMaxMs},
                       MediaKind{"Avi", "clip.avi", [](const QString &p) { writeAvi(p, 1000); }, 1000}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -266,9 +271,9 @@ TEST_F(DeviceTest, PlaysAMidiFileWithChunksOfUnknownKinds)
     bytes.append(QByteArray("ZZZZ") + QByteArray::fromHex("00000000"));
     writeBytes(file, bytes);
     device.open(file);
-    EXPECT_NEAR(device.lengthMs(), 600, 50);
+    EXPECT_NEAR(device.lengthMs(), 600 + kMidiTailMaxMs, 50);
     device.play();
-    EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 600 + kPromptMs));
+    EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 600 + kMidiTailMaxMs + kPromptMs));
     EXPECT_EQ(device.takePlaybackError(), std::nullopt);
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gst/controller/gstinterpolationcontrolsource.h>
+#include <gst/gst.h>
+
+#include <condition_variable>
+#include <mutex>
+
+// Fades the sound out and in over a few milliseconds, so Pause, Stop and a
+// change of file make no click, and a resume after them none either. A
+// volume element before the audio sink carries each fade as a ramp, sample
+// by sample; nothing else is ever faded, so a file starts and ends as it was
+// written.
+//
+// The sound server holds what the sink was given for a while, so a fade made
+// at the volume element is heard only that much later: fadeOut waits until
+// the pipeline's position has passed the faded samples before it returns.
+class Fader {
+public:
+    Fader() = default;
+    ~Fader();
+    Fader(const Fader &) = delete;
+    Fader &operator=(const Fader &) = delete;
+
+    // The sink behind a volume element, as one bin to give playbin. Takes the
+    // caller's reference to sink; the bin is returned with one of its own.
+    // Only while the pipeline is stopped (NULL or READY).
+    GstElement *wrap(GstElement *sink);
+
+    // Fades the sound out from the next sample the sink is given, and
+    // returns once that has been heard, or at once when nothing is flowing.
+    // GUI thread, while the pipeline plays.
+    void fadeOut(GstElement *pipeline);
+    // After fadeOut, the next sample the sink is given starts a fade in;
+    // without one, nothing.
+    void fadeInNext();
+
+private:
+    enum class Request { None, FadeOut, FadeIn };
+    enum class Level { Unity, FadingOut, Silent, FadingIn };
+
+    static GstPadProbeReturn onBuffer(GstPad *pad, GstPadProbeInfo *info, gpointer data);
+    void rampFrom(GstClockTime streamTime, double from, double to);
+    void holdAt(double volume);
+
+    GstElement *volume = nullptr;
+    GstControlSource *ramp = nullptr;
+
+    std::mutex lock;
+    std::condition_variable placed;
+    // Below, guarded by lock. The streaming thread places each requested
+    // fade at the first buffer it hands on afterwards.
+    Request request = Request::None;
+    Level level = Level::Unity;
+    // Stream time at which the current ramp ends.
+    GstClockTime rampEnd = GST_CLOCK_TIME_NONE;
+};
