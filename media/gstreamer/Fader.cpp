@@ -15,6 +15,10 @@ constexpr GstClockTime kFadeTime = 10 * GST_MSECOND;
 constexpr auto kPlaceTimeout = std::chrono::milliseconds(200);
 constexpr gint64 kHeardTimeoutUs = 500 * 1000;
 constexpr gulong kPollUs = 2000;
+// The sink's position runs ahead of what the server's output plays by the
+// server's own latency (measured through a recorded null sink: 35-45 ms), so
+// the wait goes on that much past it.
+constexpr gulong kServerOutputUs = 60 * 1000;
 
 GstClockTime streamTimeOf(GstPad *pad, GstClockTime pts)
 {
@@ -60,7 +64,10 @@ GstElement *Fader::wrap(GstElement *sink)
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
     gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &Fader::onBuffer, this, nullptr);
     gst_object_unref(input);
+    gst_object_add_control_binding(GST_OBJECT(volume),
+                                   gst_direct_control_binding_new_absolute(GST_OBJECT(volume), "volume", ramp));
     std::lock_guard<std::mutex> guard(lock);
+    holdAt(1.0);
     request = Request::None;
     level = Level::Unity;
     rampEnd = GST_CLOCK_TIME_NONE;
@@ -90,8 +97,8 @@ GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info, gpointer d
     case Request::None:
         break;
     }
-    // Once a ramp is over, the volume is held where it ended, with no
-    // control left running (nor any at a later replay from the start).
+    // Once a ramp is over, the volume is held where it ended, at any time
+    // (a replay from the start included).
     if (GST_CLOCK_TIME_IS_VALID(self->rampEnd) && at >= self->rampEnd) {
         self->rampEnd = GST_CLOCK_TIME_NONE;
         if (self->level == Level::FadingOut) {
@@ -105,27 +112,24 @@ GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info, gpointer d
     return GST_PAD_PROBE_OK;
 }
 
+// The volume always follows the ramp's points: a volume element left at
+// unity with no control runs in passthrough, and takes up a control added
+// later only from its next buffer, which cut the first fade out short.
 void Fader::rampFrom(GstClockTime streamTime, double from, double to)
 {
     auto *points = GST_TIMED_VALUE_CONTROL_SOURCE(ramp);
     gst_timed_value_control_source_unset_all(points);
+    gst_timed_value_control_source_set(points, 0, from);
     gst_timed_value_control_source_set(points, streamTime, from);
     gst_timed_value_control_source_set(points, streamTime + kFadeTime, to);
-    if (GstControlBinding *existing = gst_object_get_control_binding(GST_OBJECT(volume), "volume"))
-        gst_object_unref(existing);
-    else
-        gst_object_add_control_binding(GST_OBJECT(volume),
-                                       gst_direct_control_binding_new_absolute(GST_OBJECT(volume), "volume", ramp));
     rampEnd = streamTime + kFadeTime;
 }
 
 void Fader::holdAt(double value)
 {
-    if (GstControlBinding *binding = gst_object_get_control_binding(GST_OBJECT(volume), "volume")) {
-        gst_object_remove_control_binding(GST_OBJECT(volume), binding);
-        gst_object_unref(binding);
-    }
-    g_object_set(volume, "volume", value, nullptr);
+    auto *points = GST_TIMED_VALUE_CONTROL_SOURCE(ramp);
+    gst_timed_value_control_source_unset_all(points);
+    gst_timed_value_control_source_set(points, 0, value);
 }
 
 void Fader::fadeOut(GstElement *pipeline)
@@ -143,13 +147,16 @@ void Fader::fadeOut(GstElement *pipeline)
         }
         end = rampEnd;
     }
+
     const gint64 deadline = g_get_monotonic_time() + kHeardTimeoutUs;
+
     while (g_get_monotonic_time() < deadline) {
         gint64 position = 0;
         if (gst_element_query_position(pipeline, GST_FORMAT_TIME, &position) && GstClockTime(position) >= end)
-            return;
+            break;
         g_usleep(kPollUs);
     }
+    g_usleep(kServerOutputUs);
 }
 
 void Fader::fadeInNext()

@@ -487,6 +487,7 @@ class Session:
             env["XDG_RUNTIME_DIR"] = runtime_dir
         if self.bus:
             env.update(self.bus.env())
+        # A value of None takes the variable away.
         for key, value in (extra or {}).items():
             if value is None:
                 env.pop(key, None)

@@ -2,6 +2,7 @@
 
 import math
 import struct
+import subprocess
 import wave
 
 import numpy as np
@@ -65,4 +66,19 @@ def write_midi(path, notes, tempo_us_per_beat=500000, ticks_per_beat=480, progra
     with open(path, "wb") as out:
         out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, ticks_per_beat))
         out.write(b"MTrk" + struct.pack(">I", len(events)) + events)
+    return path
+
+
+def write_avi(path, seconds, frequency):
+    """A small MJPEG picture with a PCM tone, written by GStreamer itself."""
+    frames = int(seconds * 10)
+    buffers = int(seconds * 44100 / 1024) + 1
+    subprocess.run(["gst-launch-1.0", "-q",
+                    "videotestsrc", f"num-buffers={frames}", "!",
+                    "video/x-raw,width=64,height=48,framerate=10/1", "!", "jpegenc", "!",
+                    "avimux", "name=mux", "!", "filesink", f"location={path}",
+                    "audiotestsrc", f"num-buffers={buffers}", f"freq={frequency}",
+                    "samplesperbuffer=1024", "!",
+                    "audio/x-raw,rate=44100,channels=1,format=S16LE", "!", "mux."],
+                   check=True, timeout=30)
     return path

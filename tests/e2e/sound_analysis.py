@@ -233,7 +233,10 @@ def find_transition(mono, rate, frequency_hz, near_s, falling, search_s=0.3):
     if hi - lo < rate // 20:
         return None
     level = tone_envelope(mono[lo:hi], rate, frequency_hz)
-    steady = float(np.percentile(level, 95))
+    # The tone's level where it is steady: before a fall, after a rise (what
+    # follows a fall may be another sound).
+    window = int(0.04 * rate)
+    steady = float(np.median(level[window // 4:window] if falling else level[-window:-window // 4]))
     if steady <= 1e-4:
         return None
     high, low = 0.95 * steady, 0.05 * steady

@@ -17,20 +17,6 @@ from player_window import PlayerWindow  # noqa: E402
 from processes import wait_until  # noqa: E402
 
 
-def write_avi(path, seconds, frequency):
-    """A small MJPEG picture with a PCM tone, written by GStreamer itself."""
-    frames = int(seconds * 10)
-    buffers = int(seconds * 44100 / 1024) + 1
-    subprocess.run(["gst-launch-1.0", "-q",
-                    "videotestsrc", f"num-buffers={frames}", "!",
-                    "video/x-raw,width=64,height=48,framerate=10/1", "!", "jpegenc", "!",
-                    "avimux", "name=mux", "!", "filesink", f"location={path}",
-                    "audiotestsrc", f"num-buffers={buffers}", f"freq={frequency}",
-                    "samplesperbuffer=1024", "!",
-                    "audio/x-raw,rate=44100,channels=1,format=S16LE", "!", "mux."],
-                   check=True, timeout=30)
-
-
 def visible_windows(env):
     result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=env,
                             capture_output=True, text=True, timeout=10)
@@ -41,7 +27,7 @@ class VideoWindowTest(unittest.TestCase):
     def test_video_shows_in_its_own_window_which_closes_with_the_file(self):
         with tempfile.TemporaryDirectory(prefix="player-e2e-video-") as folder, \
                 Session("video_window") as session:
-            write_avi(os.path.join(folder, "a_clip.avi"), 4.0, 550)
+            media_files.write_avi(os.path.join(folder, "a_clip.avi"), 4.0, 550)
             media_files.write_tone_wav(os.path.join(folder, "b_tone.wav"), [(880, 3.0)])
             player = PlayerWindow(session, folder)
             before = visible_windows(player.env)

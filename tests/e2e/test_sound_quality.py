@@ -1,0 +1,153 @@
+"""How the player sounds through the sound server: no click at Pause, resume,
+Stop or a change of file; MIDI as loud as the WAVs beside it, never clipped
+and never cut short; and the server's mixer knows the player's streams."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import media_files  # noqa: E402
+import sound_analysis  # noqa: E402
+from harness import RATE, Session, build_path, wait_until  # noqa: E402
+from player_window import PlayerWindow, wait_seconds  # noqa: E402
+
+START_BOUND_S = 1.0
+MIDI_START_BOUND_S = 3.0
+# A fade lasts about 10 ms; its envelope must take 5 to 15 ms between 95 %
+# and 5 % of the tone's level, and never jump (a cut moves it by 80 % or
+# more within a millisecond, a 10 ms ramp by about 20 %).
+FADE_RANGE_S = (0.005, 0.015)
+LARGEST_STEP = 0.4
+LOW_TONE_HZ = 100
+
+
+def sink_inputs(session):
+    """The properties of each stream the server plays, from pactl."""
+    listing = subprocess.run(["pactl", "list", "sink-inputs"], env=session.sound._env_with_client(),
+                             capture_output=True, text=True, timeout=10, check=True).stdout
+    streams = []
+    for block in listing.split("Sink Input #")[1:]:
+        properties = dict(re.findall(r'^\s*([\w.]+) = "(.*)"$', block, re.M))
+        volume = re.search(r"^\s*Volume: (.*)$", block, re.M)
+        properties["volume"] = volume.group(1) if volume else ""
+        streams.append(properties)
+    return streams
+
+
+class FadeTest(unittest.TestCase):
+    def test_pause_resume_stop_and_another_row_fade_over_about_ten_ms(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-fade-") as folder, \
+                Session("sound_fades") as session:
+            # Full scale, low: the tone that clicks worst when cut.
+            media_files.write_tone_wav(os.path.join(folder, "a_low.wav"), [(LOW_TONE_HZ, 6.0)],
+                                       amplitude=0.95)
+            media_files.write_tone_wav(os.path.join(folder, "b_other.wav"), [(150, 3.0)],
+                                       amplitude=0.95)
+            player = PlayerWindow(session, folder)
+            recording = session.record()
+            now = lambda: recording.seconds_at(time.monotonic())
+
+            clicked = now()
+            player.click_row(0)
+            onset = recording.wait_for_sound(START_BOUND_S, after_s=clicked)
+            wait_seconds(0.5)
+            actions = []
+            for button, falling in (("Pause", True), ("Play", False), ("Stop", True)):
+                at = now()
+                player.click_button(button)
+                if falling:
+                    recording.wait_for_silence(START_BOUND_S, silence_s=0.2, after_s=at)
+                else:
+                    recording.wait_for_sound(START_BOUND_S, after_s=at)
+                actions.append((button, at, falling))
+                wait_seconds(0.5)
+            # Play after Stop starts the file again; a click on the other row
+            # while it plays moves on.
+            player.click_button("Play")
+            recording.wait_for_sound(START_BOUND_S, after_s=now())
+            wait_seconds(0.5)
+            at = now()
+            player.click_row(1)
+            actions.append(("another row", at, True))
+            wait_seconds(0.8)
+            recording.stop()
+            recording.save_wav(os.path.join(session.artifacts, "fades.recorded.wav"))
+
+            mono = recording.mono()
+            self.assertGreater(onset, 0)
+            for name, at, falling in actions:
+                with self.subTest(name):
+                    found = sound_analysis.find_transition(mono, RATE, LOW_TONE_HZ, at - 0.01, falling,
+                                                           search_s=0.6)
+                    self.assertIsNotNone(found, f"{name}: the tone's level never crossed")
+                    self.assertGreaterEqual(found.duration_s, FADE_RANGE_S[0], f"{name}: {found}")
+                    self.assertLessEqual(found.duration_s, FADE_RANGE_S[1], f"{name}: {found}")
+                    self.assertLess(found.largest_step, LARGEST_STEP, f"{name}: {found}")
+            # The file plays on after the fades: B's tone follows.
+            tones = recording.tone_sequence(recording.segments(start_s=actions[-1][1]))
+            self.assertTrue(tones and abs(tones[-1].frequency_hz - 150) < 5, tones)
+
+
+class MixerTest(unittest.TestCase):
+    def test_streams_carry_name_icon_and_role_and_keep_the_servers_volume(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-mixer-") as folder, \
+                Session("sound_mixer") as session:
+            media_files.write_tone_wav(os.path.join(folder, "a_tone.wav"), [(440, 4.0)])
+            media_files.write_avi(os.path.join(folder, "b_clip.avi"), 4.0, 550)
+            player = PlayerWindow(session, folder)
+            recording = session.record()
+            for row, role in ((0, "music"), (1, "video")):
+                with self.subTest(role):
+                    at = recording.seconds_at(time.monotonic())
+                    player.click_row(row)
+                    recording.wait_for_sound(2.0, after_s=at + 0.05)
+                    # The file before may still be heard for a moment.
+                    players = lambda: [s for s in sink_inputs(session)
+                                       if s.get("application.name") == "Player"]
+                    wait_until(lambda: [s for s in players() if s.get("media.role") == role],
+                               3.0, f"a stream of role {role}")
+                    streams = players()
+                    self.assertEqual(len(streams), 1, streams)
+                    stream = streams[0]
+                    self.assertEqual(stream.get("application.icon_name"), "io.github.player.Player")
+                    self.assertEqual(stream.get("media.role"), role)
+                    # The server's own volume, never one the player set.
+                    self.assertIn("100%", stream["volume"])
+
+    def test_sound_follows_the_servers_default_output(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-default-") as folder, \
+                Session("sound_default_output") as session:
+            media_files.write_tone_wav(os.path.join(folder, "a_tone.wav"), [(440, 5.0)])
+            env = session.sound._env_with_client()
+            pactl = lambda *args: subprocess.run(["pactl", *args], env=env, capture_output=True,
+                                                 text=True, timeout=10, check=True).stdout
+            pactl("load-module", "module-null-sink", "sink_name=other")
+            pactl("set-default-sink", "e2e")
+            # A player started without a sink named for it, as on a desktop.
+            program = session.run([build_path("player")], cwd=folder, name="player",
+                                  env={"PULSE_SINK": None})
+            player = PlayerWindow.attach(session, program)
+            player.click_row(0)
+            wait_until(lambda: [s for s in sink_inputs(session)
+                                if s.get("application.name") == "Player"], 3.0, "the player's stream")
+            sink_of = lambda: {line.split("\t")[0]: line.split("\t")[1]
+                               for line in pactl("list", "short", "sinks").splitlines()}
+            index_of_other = [index for index, name in sink_of().items() if name == "other"][0]
+            pactl("set-default-sink", "other")
+            wait_until_moved = time.monotonic() + 2.0
+            moved = False
+            while time.monotonic() < wait_until_moved and not moved:
+                moved = any(line.split("\t")[1] == index_of_other
+                            for line in pactl("list", "short", "sink-inputs").splitlines())
+                time.sleep(0.05)
+            self.assertTrue(moved, pactl("list", "short", "sink-inputs"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
