@@ -82,3 +82,25 @@ def write_avi(path, seconds, frequency):
                     "audio/x-raw,rate=44100,channels=1,format=S16LE", "!", "mux."],
                    check=True, timeout=30)
     return path
+
+
+def write_midi_events(path, notes, programs=None, tempo_us_per_beat=500000, ticks_per_beat=480):
+    """A format-0 MIDI file of notes on several channels, each
+    (start seconds, seconds, channel, note, velocity); programs maps a
+    channel to its program, set at the start."""
+    ticks_per_s = ticks_per_beat * 1_000_000 / tempo_us_per_beat
+    timed = [(0, 0, bytes([0xC0 | channel, program])) for channel, program in (programs or {}).items()]
+    for start_s, seconds, channel, note, velocity in notes:
+        timed.append((round(start_s * ticks_per_s), 2, bytes([0x90 | channel, note, velocity])))
+        timed.append((round((start_s + seconds) * ticks_per_s), 1, bytes([0x80 | channel, note, 0])))
+    timed.sort(key=lambda event: (event[0], event[1]))
+    events = bytearray(_variable_length(0) + bytes([0xFF, 0x51, 3]) + tempo_us_per_beat.to_bytes(3, "big"))
+    now = 0
+    for tick, _, data in timed:
+        events += _variable_length(tick - now) + data
+        now = tick
+    events += _variable_length(0) + bytes([0xFF, 0x2F, 0])
+    with open(path, "wb") as out:
+        out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, ticks_per_beat))
+        out.write(b"MTrk" + struct.pack(">I", len(events)) + events)
+    return path

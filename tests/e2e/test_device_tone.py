@@ -13,6 +13,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
+import numpy as np  # noqa: E402
+import sound_analysis  # noqa: E402
 from harness import Session, build_path  # noqa: E402
 
 # A generous bound that tells "at once" from "never".
@@ -100,12 +102,12 @@ class DeviceToneTest(unittest.TestCase):
         file_name = "a4_rest_a5.mid"
         media_files.write_midi(os.path.join(self.media.name, file_name),
                                [(69, 0.5, 110), (None, 0.5, 0), (81, 0.5, 110)])
-        # The synthesiser is quiet (about -28 dBFS at its peak) and rings on
-        # after each note.
+        # The synthesiser rings on after each note.
         ended, segments, recording = self.play(file_name, MIDI_START_BOUND_S,
                                                threshold_dbfs=-60.0, min_silence_s=0.1)
         heard = recording.describe(segments)
-        self.assertEqual(ended["length_ms"], 1500, heard)
+        # The length takes in the longest ring-out after the last note.
+        self.assertEqual(ended["length_ms"], 2500, heard)
         self.assertEqual(len(segments), 2, heard)
         for segment, note in zip(segments, (69, 81)):
             expected_hz = media_files.midi_note_frequency(note)
@@ -114,6 +116,46 @@ class DeviceToneTest(unittest.TestCase):
             self.assertGreater(segment.peak_dbfs, -45.0, heard)
         self.assertAlmostEqual(segments[1].start_s - segments[0].start_s, 1.0, delta=0.05,
                                msg=heard)
+
+    def test_midi_sits_with_wav_never_clips_and_rings_out(self):
+        # Each row: file, its notes as (start s, seconds, channel, note,
+        # velocity), programs, and the RMS (dBFS) it must reach within 4 dB,
+        # or None; every file peaks at most at -0.5 dBFS.
+        piano = [(0.5 * i, 0.5, 0, note, 127) for i, note in enumerate((60, 64, 67, 72))]
+        chord = [(0.0, 1.0, channel if channel != 9 else 10, 48 + 3 * channel, 127)
+                 for channel in range(16)]
+        cases = [
+            ("four_piano_notes.mid", piano, {}, -20.0),
+            ("full_chord.mid", chord, {channel: program for channel, program in
+                                       enumerate((0, 24, 48, 56, 73, 40, 19, 33, 0, 0, 61))}, None),
+        ]
+        media_files.write_tone_wav(os.path.join(self.media.name, "half_scale.wav"), [(440, 1.0)])
+        _, segments, recording = self.play("half_scale.wav")
+        wav = sound_analysis.rms_dbfs(recording.mono(segments[0].start_s, segments[0].end_s))
+        self.assertAlmostEqual(wav, -9.0, delta=0.5)
+        table = [f"half_scale.wav: RMS {wav:.1f} dBFS"]
+        for file_name, notes, programs, rms_goal in cases:
+            with self.subTest(file_name):
+                media_files.write_midi_events(os.path.join(self.media.name, file_name), notes, programs)
+                ended, segments, recording = self.play(file_name, MIDI_START_BOUND_S,
+                                                       threshold_dbfs=-60.0, min_silence_s=0.2)
+                self.assertEqual(len(segments), 1, recording.describe(segments))
+                sound = segments[0]
+                mono = recording.mono(sound.start_s, sound.end_s)
+                rms = sound_analysis.rms_dbfs(mono[np.abs(mono) > sound_analysis.amplitude_of(-50)])
+                last_event_s = max(start + seconds for start, seconds, *_ in notes)
+                table.append(f"{file_name}: RMS {rms:.1f} dBFS, peak {sound.peak_dbfs:.1f} dBFS, "
+                             f"heard {sound.duration_s:.3f} s for {last_event_s:.3f} s of notes")
+                self.assertLessEqual(sound.peak_dbfs, -0.5, table[-1])
+                if rms_goal is not None:
+                    self.assertAlmostEqual(rms, rms_goal, delta=4.0, msg=table[-1])
+                # The last notes ring on past the last event, for at most 1 s
+                # and the file ends after that tail.
+                self.assertGreater(sound.duration_s, last_event_s + 0.1, table[-1])
+                self.assertLess(sound.duration_s, last_event_s + 1.05, table[-1])
+                self.assertEqual(ended["position_ms"], ended["length_ms"], table[-1])
+                self.assertGreater(ended["exited_s"], sound.end_s - 0.05, table[-1])
+        print("\n".join(table))
 
 
 if __name__ == "__main__":
