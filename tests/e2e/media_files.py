@@ -84,12 +84,15 @@ def write_avi(path, seconds, frequency):
     return path
 
 
-def write_midi_events(path, notes, programs=None, tempo_us_per_beat=500000, ticks_per_beat=480):
+def write_midi_events(path, notes, programs=None, controls=(), tempo_us_per_beat=500000,
+                      ticks_per_beat=480):
     """A format-0 MIDI file of notes on several channels, each
     (start seconds, seconds, channel, note, velocity); programs maps a
-    channel to its program, set at the start."""
+    channel to its program, set at the start; controls are further channel
+    messages, each (seconds, bytes), such as controller changes or a bend."""
     ticks_per_s = ticks_per_beat * 1_000_000 / tempo_us_per_beat
     timed = [(0, 0, bytes([0xC0 | channel, program])) for channel, program in (programs or {}).items()]
+    timed += [(round(at_s * ticks_per_s), 0, bytes(data)) for at_s, data in controls]
     for start_s, seconds, channel, note, velocity in notes:
         timed.append((round(start_s * ticks_per_s), 2, bytes([0x90 | channel, note, velocity])))
         timed.append((round((start_s + seconds) * ticks_per_s), 1, bytes([0x80 | channel, note, 0])))

@@ -10,6 +10,8 @@ import tempfile
 import time
 import unittest
 
+import numpy as np
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
@@ -92,6 +94,61 @@ class FadeTest(unittest.TestCase):
             # The file plays on after the fades: B's tone follows.
             tones = recording.tone_sequence(recording.segments(start_s=actions[-1][1]))
             self.assertTrue(tones and abs(tones[-1].frequency_hz - 150) < 5, tones)
+
+
+class CleanSynthTest(unittest.TestCase):
+    def test_each_midi_file_starts_from_a_clean_synth(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-synth-") as folder, \
+                Session("sound_clean_synth") as session:
+            # A: a square lead, turned down, panned hard left, bent up, with
+            # the sustain pedal held, on a long note.
+            media_files.write_midi_events(
+                os.path.join(folder, "a_changes.mid"), [(0.0, 3.0, 0, 69, 127)], {0: 80},
+                controls=[(0.0, (0xB0, 7, 40)), (0.0, (0xB0, 10, 0)), (0.0, (0xB0, 64, 127)),
+                          (0.0, (0xE0, 0, 0x60))])
+            # B: a rest, then one piano note, nothing set.
+            b_notes = [(0.3, 0.6, 0, 60, 100)]
+            media_files.write_midi_events(os.path.join(folder, "b_plain.mid"), b_notes)
+            player = PlayerWindow(session, folder)
+            recording = session.record()
+            now = lambda: recording.seconds_at(time.monotonic())
+
+            def play_b(after_s):
+                onset = recording.wait_for_sound(MIDI_START_BOUND_S, after_s=after_s + 0.2,
+                                                 threshold_dbfs=-40)
+                recording.wait_for_silence(5.0, silence_s=0.3, after_s=onset, threshold_dbfs=-60)
+                return onset
+
+            at = now()
+            player.click_row(1)
+            alone = play_b(at)
+            at = now()
+            player.click_row(0)
+            recording.wait_for_sound(MIDI_START_BOUND_S, after_s=at)
+            wait_seconds(0.6)
+            skipped = now()
+            player.click_row(1)
+            after_a = play_b(skipped)
+            recording.stop()
+            recording.save_wav(os.path.join(session.artifacts, "clean_synth.recorded.wav"))
+
+            # A's note is gone soon after the change: B's rest is silent.
+            rest = recording.samples(skipped + 0.1, skipped + 0.25)
+            self.assertLess(sound_analysis.dbfs(np.max(np.abs(rest))), -60.0,
+                            "A still sounds 100 ms after the change")
+
+            def heard(onset):
+                samples = recording.samples(onset, onset + 0.5)
+                left, right = samples[:, 0], samples[:, 1]
+                return (sound_analysis.rms_dbfs(left), sound_analysis.rms_dbfs(right),
+                        sound_analysis.dominant_frequency(sound_analysis.to_mono(samples), RATE))
+            alone_left, alone_right, alone_hz = heard(alone)
+            after_left, after_right, after_hz = heard(after_a)
+            account = (f"B alone: L {alone_left:.1f} R {alone_right:.1f} dBFS {alone_hz:.1f} Hz; "
+                       f"after A: L {after_left:.1f} R {after_right:.1f} dBFS {after_hz:.1f} Hz")
+            self.assertAlmostEqual(after_hz, alone_hz, delta=alone_hz * 0.01, msg=account)
+            self.assertAlmostEqual(after_left, alone_left, delta=1.0, msg=account)
+            self.assertAlmostEqual(after_right, alone_right, delta=1.0, msg=account)
 
 
 class MixerTest(unittest.TestCase):
