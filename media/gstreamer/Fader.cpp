@@ -137,7 +137,7 @@ void Fader::fadeOut(GstElement *pipeline)
     GstClockTime end = GST_CLOCK_TIME_NONE;
     {
         std::unique_lock<std::mutex> guard(lock);
-        if (!volume || level == Level::Silent || level == Level::FadingOut)
+        if (!volume || level == Level::Silent || level == Level::FadingOut || !soundFlows())
             return;
         request = Request::FadeOut;
         if (!placed.wait_for(guard, kPlaceTimeout, [this] { return request == Request::None; })) {
@@ -157,6 +157,15 @@ void Fader::fadeOut(GstElement *pipeline)
         g_usleep(kPollUs);
     }
     g_usleep(kServerOutputUs);
+}
+
+// A file with no sound (a silent video) never links the audio sink.
+bool Fader::soundFlows() const
+{
+    GstPad *input = gst_element_get_static_pad(volume, "sink");
+    const bool negotiated = gst_pad_has_current_caps(input);
+    gst_object_unref(input);
+    return negotiated;
 }
 
 void Fader::fadeInNext()

@@ -42,6 +42,7 @@ private:
     static GstPadProbeReturn onBuffer(GstPad *pad, GstPadProbeInfo *info, gpointer data);
     void rampFrom(GstClockTime streamTime, double from, double to);
     void holdAt(double volume);
+    bool soundFlows() const;
 
     GstElement *volume = nullptr;
     GstControlSource *ramp = nullptr;

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import media_files  # noqa: E402
 from harness import Session, SoundServer, build_path  # noqa: E402
 from player_window import PlayerWindow  # noqa: E402
-from test_video_window import write_avi  # noqa: E402
+from media_files import write_avi  # noqa: E402
 
 
 def has_sound_device():
