@@ -100,13 +100,13 @@ GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info, gpointer d
     // Once a ramp is over, the volume is held where it ended, at any time
     // (a replay from the start included).
     if (GST_CLOCK_TIME_IS_VALID(self->rampEnd) && at >= self->rampEnd) {
-        self->rampEnd = GST_CLOCK_TIME_NONE;
         if (self->level == Level::FadingOut) {
             self->holdAt(0.0);
             self->level = Level::Silent;
         } else if (self->level == Level::FadingIn) {
             self->holdAt(1.0);
             self->level = Level::Unity;
+            self->rampEnd = GST_CLOCK_TIME_NONE;
         }
     }
     return GST_PAD_PROBE_OK;
@@ -166,6 +166,15 @@ bool Fader::soundFlows() const
     const bool negotiated = gst_pad_has_current_caps(input);
     gst_object_unref(input);
     return negotiated;
+}
+
+GstClockTime Fader::fadedFrom()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if ((level != Level::Silent && level != Level::FadingOut) || !GST_CLOCK_TIME_IS_VALID(rampEnd) ||
+        rampEnd < kFadeTime)
+        return GST_CLOCK_TIME_NONE;
+    return rampEnd - kFadeTime;
 }
 
 void Fader::fadeInNext()

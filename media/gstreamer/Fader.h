@@ -34,6 +34,10 @@ public:
     // After fadeOut, the next sample the sink is given starts a fade in;
     // without one, nothing.
     void fadeInNext();
+    // Where the last fade out began (stream time), while the sound is faded
+    // out; none otherwise. The faded samples the server still held are
+    // silent, so a resume from here loses nothing.
+    GstClockTime fadedFrom();
 
 private:
     enum class Request { None, FadeOut, FadeIn };

@@ -151,13 +151,30 @@ std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path)
     return length;
 }
 
-bool isAviFile(const QByteArray &path)
+namespace {
+
+// The file's first bytes; fewer when it is shorter.
+QByteArray headerOf(const QByteArray &path, int size)
 {
+    QByteArray header(size, '\0');
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
-    char header[12] = {};
-    const bool whole = ::read(fd, header, sizeof header) == sizeof header;
+        return {};
+    const ssize_t got = ::read(fd, header.data(), size_t(size));
     ::close(fd);
-    return whole && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "AVI ", 4) == 0;
+    header.resize(got > 0 ? int(got) : 0);
+    return header;
+}
+
+} // namespace
+
+bool isAviFile(const QByteArray &path)
+{
+    const QByteArray header = headerOf(path, 12);
+    return header.size() == 12 && header.startsWith("RIFF") && header.mid(8, 4) == "AVI ";
+}
+
+bool isMidiFile(const QByteArray &path)
+{
+    return headerOf(path, 4) == "MThd";
 }

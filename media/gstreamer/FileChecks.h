@@ -19,3 +19,5 @@ void requireWholeMidiChunks(const QByteArray &path, const QString &name);
 std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path);
 // Whether the file is an AVI (a RIFF file of form "AVI ").
 bool isAviFile(const QByteArray &path);
+// Whether the file is a Standard MIDI File.
+bool isMidiFile(const QByteArray &path);

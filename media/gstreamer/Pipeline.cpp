@@ -285,6 +285,7 @@ void Pipeline::open(const QString &path)
     name = displayName(fileSystemPath);
     requireReadableFile(fileSystemPath, name);
     requireWholeMidiChunks(fileSystemPath, name);
+    playsMidi = isMidiFile(fileSystemPath);
     GError *error = nullptr;
     GstOwned<gchar> uri(gst_filename_to_uri(fileSystemPath.constData(), &error));
     GstOwned<GError> ownedError(error);
@@ -345,6 +346,22 @@ void Pipeline::fadeOutIfPlaying()
         fader.fadeOut(playbin);
 }
 
+// The sound server had been given more than was heard before the pause,
+// faded to silence; a resume from where the fade began skips none of the
+// file (the desktop sink drops the start of what follows a seek, so it goes
+// back that much further).
+void Pipeline::returnToFadeStart()
+{
+    const GstClockTime from = fader.fadedFrom();
+    if (playsMidi || !GST_CLOCK_TIME_IS_VALID(from))
+        return;
+    const GstClockTime lost = sinks.audio.isEmpty() ? kDesktopSinkSeekLoss : 0;
+    const GstClockTime to = from > lost ? from - lost : 0;
+    gst_element_seek_simple(playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            gint64(to));
+    waitForState();
+}
+
 void Pipeline::startPlaying()
 {
     fader.fadeInNext();
@@ -390,6 +407,7 @@ void Pipeline::pause()
         waitForState();
         wish = UserWish::Paused;
     } else if (mode() == MediaMode::Paused) {
+        returnToFadeStart();
         fader.fadeInNext();
         if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             play();

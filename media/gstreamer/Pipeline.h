@@ -65,6 +65,8 @@ private:
     void startPlaying();
     // Fades the sound out first when it is heard now.
     void fadeOutIfPlaying();
+    // Before a resume: back to where the fade out began.
+    void returnToFadeStart();
     // The end the file reaches: where the position reads from then on.
     void reachEnd(PipelinePhase end);
 
@@ -89,6 +91,9 @@ private:
     // hasEnded's answer: set by an end or error, cleared by open, play, stop.
     bool endToReport = false;
     QString name;
+    // MIDI resumes where its synthesiser stands: a seek would silence the
+    // notes sounding.
+    bool playsMidi = false;
     std::optional<PlaybackError> playbackError;
     // Unknown (-1) until the pipeline or the file's end tells it.
     mutable std::int32_t knownLengthMs = -1;

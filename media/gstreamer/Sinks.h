@@ -12,6 +12,11 @@ GstElement *sinkFromDescription(const QString &description);
 // What a stream plays, as the sound server's mixer shows it.
 enum class MediaRole { Music, Video };
 
+// After a flushing seek, the desktop sink's first samples are not heard for
+// as long as its buffer is, less one chunk (measured through a recorded
+// PulseAudio null sink: 50 ms with the buffer of 60 ms this sink is given).
+inline constexpr GstClockTime kDesktopSinkSeekLoss = 50 * GST_MSECOND;
+
 // The desktop's sound output, readied, named "Player" with the player's icon
 // and the role; raises PlayerError when none opens.
 GstElement *openDesktopAudioSink(MediaRole role);

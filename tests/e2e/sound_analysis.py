@@ -262,3 +262,12 @@ def find_transition(mono, rate, frequency_hz, near_s, falling, search_s=0.3):
     steps = np.abs(stretch[millisecond:] - stretch[:-millisecond]) if len(stretch) > millisecond else [0.0]
     return Transition((lo + margin + start) / rate, (end - start) / rate,
                       float(np.max(steps)) / steady)
+
+
+def half_level_edges(mono, rate, frequency_hz, steady_from_s, steady_to_s):
+    """Where a tone's envelope crosses half its steady level (measured over
+    the stretch given), in seconds: its starts and ends, in turn."""
+    level = tone_envelope(mono, rate, frequency_hz)
+    steady = float(np.median(level[int(steady_from_s * rate):int(steady_to_s * rate)]))
+    above = level > 0.5 * steady
+    return list(np.flatnonzero(np.diff(above.astype(np.int8))) / rate)

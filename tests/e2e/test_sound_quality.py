@@ -95,6 +95,32 @@ class FadeTest(unittest.TestCase):
             tones = recording.tone_sequence(recording.segments(start_s=actions[-1][1]))
             self.assertTrue(tones and abs(tones[-1].frequency_hz - 150) < 5, tones)
 
+    def test_pause_and_resume_skip_none_of_the_file(self):
+        # 440 Hz for 1.5 s, then 880 Hz: how long 440 Hz is heard, before
+        # the pause and after the resume (from the middle of each fade),
+        # tells whether any of it was skipped or played twice.
+        with tempfile.TemporaryDirectory(prefix="player-e2e-resume-") as folder, \
+                Session("sound_resume") as session:
+            media_files.write_tone_wav(os.path.join(folder, "a.wav"), [(440, 1.5), (880, 1.0)])
+            player = PlayerWindow(session, folder)
+            recording = session.record()
+            now = lambda: recording.seconds_at(time.monotonic())
+            player.click_row(0)
+            onset = recording.wait_for_sound(START_BOUND_S, after_s=0)
+            wait_seconds(0.6)
+            player.click_button("Pause")
+            recording.wait_for_silence(START_BOUND_S, silence_s=0.3, after_s=onset)
+            resumed_at = now()
+            player.click_button("Play")
+            recording.wait_for_sound(START_BOUND_S, after_s=resumed_at)
+            wait_seconds(1.5)
+            recording.stop()
+            edges = sound_analysis.half_level_edges(recording.mono(), RATE, 440.0,
+                                                    onset + 0.1, onset + 0.4)
+            self.assertEqual(len(edges), 4, edges)
+            heard_s = (edges[1] - edges[0]) + (edges[3] - edges[2])
+            self.assertAlmostEqual(heard_s, 1.5, delta=0.015, msg=f"440 Hz heard for {heard_s:.4f} s")
+
 
 class CleanSynthTest(unittest.TestCase):
     def test_each_midi_file_starts_from_a_clean_synth(self):
