@@ -15,7 +15,6 @@ import media_files  # noqa: E402
 from desktop_bus import MPRIS_NAME, fake_inhibit_service, wait_for_name  # noqa: E402
 from harness import Session, wait_until  # noqa: E402
 from player_window import PlayerWindow, wait_seconds  # noqa: E402
-from test_video_window import write_avi  # noqa: E402
 
 SUSPEND = 4
 IDLE = 8
@@ -107,7 +106,7 @@ class InhibitorTest(unittest.TestCase):
         self.assertNotEqual(inhibits[0]["handle"], inhibits[1]["handle"], self.log())
 
     def test_a_video_holds_off_the_screen_saver_too(self):
-        self.start([("clip.avi", lambda path: write_avi(path, 2.0, 550))])
+        self.start([("clip.avi", lambda path: media_files.write_avi(path, 2.0, 550))])
         clicked = self.now()
         self.player.click_row(0)
         onset = self.recording.wait_for_sound(START_BOUND_S + 1.0, after_s=clicked)

@@ -57,7 +57,7 @@ class VideoWindowTest(unittest.TestCase):
     def test_closing_the_picture_window_ends_the_file_quietly_and_the_run_goes_on(self):
         with tempfile.TemporaryDirectory(prefix="player-e2e-video-close-") as folder, \
                 Session("video_window_closed") as session:
-            write_avi(os.path.join(folder, "a_clip.avi"), 4.0, 550)
+            media_files.write_avi(os.path.join(folder, "a_clip.avi"), 4.0, 550)
             media_files.write_tone_wav(os.path.join(folder, "b_tone.wav"), [(880, 1.0)])
             player = PlayerWindow(session, folder)
             before = visible_windows(player.env)
