@@ -21,3 +21,4 @@ std::int32_t TMediaPlayer::Position() { return media->positionMs(); }
 std::int32_t TMediaPlayer::Length() { return media->lengthMs(); }
 bool TMediaPlayer::EndedOnItsOwn() { return media->hasEnded(); }
 std::optional<QString> TMediaPlayer::TakePlaybackError() { return media->takePlaybackError(); }
+void TMediaPlayer::PrepareNext(const QString &path) { media->prepareNext(path); }

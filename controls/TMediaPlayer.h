@@ -29,6 +29,9 @@ public:
     // The file played to its end on its own (or stopped part-way on an error).
     bool EndedOnItsOwn();
     std::optional<QString> TakePlaybackError();
+    // The file the unattended run would play next (empty: none), so the
+    // device can start it with no gap after the open one.
+    void PrepareNext(const QString &path);
 
     // Raised on the GUI thread soon after the open file ends on its own
     // (or stops part-way on an error). Like a timer tick, it does nothing

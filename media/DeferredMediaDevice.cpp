@@ -102,3 +102,9 @@ void DeferredMediaDevice::setEndListener(std::function<void()> listener)
     if (device)
         device->setEndListener(endListener);
 }
+
+void DeferredMediaDevice::prepareNext(const QString &path)
+{
+    if (device)
+        device->prepareNext(path);
+}

@@ -40,6 +40,7 @@ public:
     bool hasEnded() const override;
     std::optional<QString> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
+    void prepareNext(const QString &path) override;
 
 private:
     MediaDevice &loaded();

@@ -12,7 +12,8 @@
 
 void TForm1::Timer1Timer(QObject *Sender)
 {
-    if (MediaPlayer1->Mode() == MediaMode::Playing) {
+    const bool playing = MediaPlayer1->Mode() == MediaMode::Playing;
+    if (playing) {
         const std::int32_t position = MediaPlayer1->Position();
         Gauge1->setProgress(playedPercent(position, MediaPlayer1->Length()));
     } else if (MediaPlayer1->EndedOnItsOwn()) {
@@ -25,6 +26,14 @@ void TForm1::Timer1Timer(QObject *Sender)
     // Moving past the last entry would replay the last file for ever, so the
     // run ends there. Nothing selected (-1) counts as before the first entry.
     const bool entryFollows = FileListBox1->ItemIndex() < FileListBox1->Count() - 1;
+    // While the run would go on, the device learns what follows, so it can
+    // start that file right after the last sample of this one.
+    prepareFollowingEntry(playing && entryFollows);
     if (Gauge1->Progress() == 100 && entryFollows)
         btnNext->OnClick(Sender);
+}
+
+void TForm1::prepareFollowingEntry(bool runGoesOn)
+{
+    MediaPlayer1->PrepareNext(runGoesOn ? FileListBox1->FileNameAt(FileListBox1->ItemIndex() + 1) : QString());
 }

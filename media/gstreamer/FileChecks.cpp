@@ -150,3 +150,22 @@ std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path)
     ::close(fd);
     return length;
 }
+
+bool mayFollowWithoutGap(const QByteArray &path)
+{
+    try {
+        requireReadableFile(path, {});
+        requireWholeMidiChunks(path, {});
+    } catch (const PlayerError &) {
+        return false;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    unsigned char header[12] = {};
+    const ssize_t got = ::read(fd, header, sizeof header);
+    ::close(fd);
+    const bool wav = got == 12 && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
+    const bool midi = got >= 4 && std::memcmp(header, "MThd", 4) == 0;
+    return wav || midi;
+}

@@ -17,3 +17,8 @@ void requireReadableFile(const QByteArray &path, const QString &name);
 void requireWholeMidiChunks(const QByteArray &path, const QString &name);
 // The true length of an IMA or MS ADPCM WAV; nothing for any other file.
 std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path);
+// Whether a file may follow the open one without a gap: it passes the checks
+// above and its header is a WAV's or a Standard MIDI File's. Anything else
+// (a video, a corrupt file) takes the ordinary way through open, which
+// reports what is wrong with it.
+bool mayFollowWithoutGap(const QByteArray &path);

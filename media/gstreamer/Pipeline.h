@@ -2,6 +2,7 @@
 
 #include "BusEvents.h"
 #include "GstMediaDevice.h"
+#include "HandOver.h"
 #include "LostErrorTracer.h"
 #include "PipelinePhase.h"
 
@@ -41,9 +42,11 @@ public:
     bool hasEnded() const { return endToReport; }
     std::optional<QString> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
     void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
+    void prepareNext(const QString &path);
 
 private:
     static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data);
+    static void onAboutToFinish(GstElement *playbin, gpointer data);
     // The GUI thread's side of the bus: each event is handled once, here or
     // by an operation that must see it first; a stale one is dropped.
     void takeBusEvents();
@@ -60,9 +63,16 @@ private:
     void requireSomethingToPlay();
     void requireOpen() const;
     void waitForState();
+    void withdrawNearEnd();
     void startPlaying();
     // The end the file reaches: where the position reads from then on.
     void reachEnd(PipelinePhase end);
+    // The pipeline went on into the file handed over: the open file ended.
+    void join();
+    // Keeps the file handed over running as the open file.
+    void adopt(const QByteArray &fileSystemPath);
+    // Stops what followed the open file and holds the open file again.
+    void restOnOwnFile();
 
     MediaSinks sinks;
     // Lives on the GUI thread: bus events from streaming threads are queued
@@ -82,6 +92,14 @@ private:
     // hasEnded's answer: set by an end or error, cleared by open, play, stop.
     bool endToReport = false;
     QString name;
+    // The open file, as the file system names it and as a URI.
+    QByteArray openPath;
+    QByteArray openUri;
+    // A file with a picture takes the ordinary way to the next one.
+    bool hasVideo = false;
+    HandOver handOver;
+    // The file the pipeline went on into (HandedOver).
+    QByteArray runningPath;
     std::optional<QString> playbackError;
     // Unknown (-1) until the pipeline or the file's end tells it.
     mutable std::int32_t knownLengthMs = -1;

@@ -23,6 +23,8 @@ public:
     bool hasEnded() const override { return ended; }
     std::optional<QString> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override { endListener = std::move(listener); }
+    // Kept, not logged: the window tells it at every tick.
+    void prepareNext(const QString &path) override { preparedPath = path; }
 
     // Script: the next opens of path fail with message.
     void failOpen(const QString &path, const QString &message) { openFailures[path] = message; }
@@ -35,6 +37,8 @@ public:
 
     QStringList calls;
     QString openPath;
+    // The last file the window prepared to follow the open one.
+    QString preparedPath;
     std::int32_t lengthOnOpen = 1000;
 
 private:
