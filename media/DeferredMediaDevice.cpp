@@ -45,6 +45,8 @@ bool DeferredMediaDevice::tryLoad()
         device.reset(entry());
         if (endListener)
             device->setEndListener(endListener);
+        if (prepared)
+            device->prepareNext(*prepared);
         return true;
     }
     loadError = QStringLiteral("The player's media module cannot be loaded (%1); reinstall the player")
@@ -107,4 +109,6 @@ void DeferredMediaDevice::prepareNext(const QString &path)
 {
     if (device)
         device->prepareNext(path);
+    else
+        prepared = path;
 }

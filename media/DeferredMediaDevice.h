@@ -52,4 +52,6 @@ private:
     std::unique_ptr<MediaDevice> device;
     QString loadError;
     std::function<void()> endListener;
+    // The last file prepared before the module loaded, handed on at load.
+    std::optional<QString> prepared;
 };

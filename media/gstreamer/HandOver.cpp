@@ -21,17 +21,19 @@ QByteArray HandOver::prepared() const
     return preparedPath;
 }
 
+// Once a file is taken, the next question is that file's own, asked as soon
+// as playbin has read it: it waits for that file's turn (begin).
 bool HandOver::waitsForAnswer() const
 {
     const std::lock_guard guard(lock);
-    return waiting && !hasAnswer;
+    return waiting && !hasAnswer && takenPath.isEmpty();
 }
 
 void HandOver::answer(const QByteArray &path)
 {
     {
         const std::lock_guard guard(lock);
-        if (!waiting || hasAnswer)
+        if (!waiting || hasAnswer || !takenPath.isEmpty())
             return;
         hasAnswer = true;
         answerPath = path;
