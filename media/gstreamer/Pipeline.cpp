@@ -139,7 +139,6 @@ void Pipeline::onAboutToFinish(GstElement *playbin, gpointer data)
 {
     auto *self = static_cast<Pipeline *>(data);
     const QByteArray path = self->handOver.ask();
-    if (getenv("HO_DEBUG")) fprintf(stderr, "DBG ask -> %s\n", path.constData());
     if (path.isEmpty())
         return;
     GstOwned<gchar> uri(gst_filename_to_uri(path.constData(), nullptr));
@@ -243,7 +242,6 @@ void Pipeline::adopt(const QByteArray &fileSystemPath)
 void Pipeline::prepareNext(const QString &path)
 {
     const QByteArray next = path.isEmpty() ? QByteArray() : toFileSystem(path);
-    if (getenv("HO_DEBUG")) fprintf(stderr, "DBG prepare %s\n", next.constData());
     handOver.prepare(next);
     if (phase != PipelinePhase::Live || !handOver.waitsForAnswer())
         return;

@@ -9,6 +9,10 @@ namespace {
 // them: with no sound server it falls back to a fake sink and "plays" in
 // silence, where these report that they cannot open their output.
 constexpr const char *kDesktopAudioSinks[] = {"pulsesink", "alsasink"};
+// A fresh stream of the sound server starts a few milliseconds after the
+// pipeline's clock: rendered on time, the first 6-8 ms of every file fell
+// into the past and were dropped. Rendered this much later, they are heard.
+constexpr gint64 kFreshStreamMarginNs = 20 * GST_MSECOND;
 
 } // namespace
 
@@ -31,6 +35,7 @@ GstElement *openDesktopAudioSink()
         if (!sink)
             continue;
         gst_object_ref_sink(sink);
+        g_object_set(sink, "ts-offset", kFreshStreamMarginNs, nullptr);
         if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
             return sink;
         gst_element_set_state(sink, GST_STATE_NULL);
