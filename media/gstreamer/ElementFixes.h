@@ -2,6 +2,10 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
+
 // Fixes for GStreamer 1.22 elements, applied as playbin adds them: WAV
-// parsing in push mode, and ADPCM stamped from its samples.
-void fixElementsAsAdded(GstElement *playbin);
+// parsing in push mode while pushWav holds (read as the parser starts, so
+// it is set for the file about to be read), and ADPCM stamped from its
+// samples. pushWav outlives playbin.
+void fixElementsAsAdded(GstElement *playbin, const std::atomic<bool> *pushWav);

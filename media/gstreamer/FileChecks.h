@@ -22,3 +22,8 @@ std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path);
 // (a video, a corrupt file) takes the ordinary way through open, which
 // reports what is wrong with it.
 bool mayFollowWithoutGap(const QByteArray &path);
+// Whether a file must be pushed to the WAV parser rather than pulled: any
+// WAV but one whose data chunk is even-sized and wholly inside the file
+// (pulled, GStreamer's parser reads an odd-sized data chunk that ends the
+// file as empty). Nothing else is a WAV, so it is never pushed.
+bool wavNeedsPushedReading(const QByteArray &path);

@@ -94,7 +94,7 @@ void Pipeline::build()
     // Sound and picture only: no subtitles, no software volume or colour
     // balance in the way.
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagVideo, nullptr);
-    fixElementsAsAdded(playbin);
+    fixElementsAsAdded(playbin, &pushWav);
     try {
         if (!sinks.audio.isEmpty())
             g_object_set(playbin, "audio-sink", sinkFromDescription(sinks.audio), nullptr);
@@ -142,6 +142,7 @@ void Pipeline::onAboutToFinish(GstElement *playbin, gpointer data)
     if (path.isEmpty())
         return;
     GstOwned<gchar> uri(gst_filename_to_uri(path.constData(), nullptr));
+    self->pushWav = wavNeedsPushedReading(path);
     if (uri)
         g_object_set(playbin, "uri", uri.get(), nullptr);
 }
@@ -212,6 +213,7 @@ void Pipeline::restOnOwnFile()
 {
     handOver.withdraw();
     gst_element_set_state(playbin, GST_STATE_READY);
+    pushWav = wavNeedsPushedReading(openPath);
     g_object_set(playbin, "uri", openUri.constData(), nullptr);
     // What the other file posted is old news.
     generation.fetch_add(1);
@@ -378,6 +380,7 @@ void Pipeline::open(const QString &path)
     generation.fetch_add(1);
     postedErrors->forget();
     handOver.begin();
+    pushWav = wavNeedsPushedReading(fileSystemPath);
     g_object_set(playbin, "uri", uri.get(), nullptr);
     gst_element_set_state(playbin, GST_STATE_PAUSED);
     waitForPreroll();

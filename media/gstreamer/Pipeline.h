@@ -98,6 +98,8 @@ private:
     // A file with a picture takes the ordinary way to the next one.
     bool hasVideo = false;
     HandOver handOver;
+    // Whether the WAV about to be read must be pushed to its parser.
+    std::atomic<bool> pushWav{true};
     // The file the pipeline went on into (HandedOver).
     QByteArray runningPath;
     std::optional<QString> playbackError;
