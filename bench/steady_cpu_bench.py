@@ -4,7 +4,7 @@ gst-play-1.0 on the same file through the same private sound server, side by
 side in one run: WAV, MIDI and AVI. Measured as the difference of the
 per-thread figures of /proc/PID/task/*/schedstat between two moments well
 after the start, so start-up is left out; reports medians and ratios, and
-the player's busiest threads.
+each program's busiest threads.
 
     bench/steady_cpu_bench.py [--build DIR] [--runs 3] [--seconds 10] [--kinds wav,midi,avi]
 """
@@ -92,7 +92,8 @@ def main():
 
 
 def measure(build, kinds, runs=3, window_s=10.0):
-    """{kind: {program: [cpu per second]}} and the player's threads of the last run."""
+    """{kind: {program: [cpu per second]}}, and {(kind, program): per-thread
+    figures of the last run}."""
     results, threads = {}, {}
     length_s = SETTLE_S + window_s + 5
     with Session("bench_steady_cpu") as session:
@@ -107,8 +108,7 @@ def measure(build, kinds, runs=3, window_s=10.0):
                     for name, (argv, click) in programs.items():
                         total, per_thread = steady(session, argv, folder, click, window_s)
                         results[kind][name].append(total)
-                        if name == "player":
-                            threads[kind] = per_thread
+                        threads[(kind, name)] = per_thread
     return results, threads
 
 
@@ -119,10 +119,10 @@ def print_table(measured):
         player = statistics.median(programs["player"])
         peer = statistics.median(programs["gst-play-1.0"])
         print(f"{kind:<6} {player:11.4f} {peer:13.4f} {player / peer:6.2f}")
-    for kind, per_thread in threads.items():
+    for (kind, name), per_thread in threads.items():
         busiest = sorted(per_thread.items(), key=lambda item: -item[1])[:5]
-        print(f"player's busiest threads, {kind}: " +
-              ", ".join(f"{name} {cpu:.4f}" for (name, _), cpu in busiest))
+        print(f"{name}'s busiest threads, {kind}: " +
+              ", ".join(f"{thread} {cpu:.4f}" for (thread, _), cpu in busiest))
 
 
 if __name__ == "__main__":

@@ -21,17 +21,21 @@ constexpr gint64 kFreshStreamMarginNs = 20 * GST_MSECOND;
 // 100 ms at the join. CD audio passes unconverted.
 constexpr const char *kOutputFormat = "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved";
 
-// The sink behind a filter that holds its input to the output format.
+// The sink behind a converter and a filter that hold its input to the
+// output format. The converter does not dither: a synthesiser's float output
+// then costs its thread about as little as a WAV's.
 GstElement *withFixedOutputFormat(GstElement *sink)
 {
     GstElement *bin = gst_bin_new("fixed-format-audio-sink");
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
+    g_object_set(convert, "dithering", 0, "noise-shaping", 0, nullptr);
     GstCaps *caps = gst_caps_from_string(kOutputFormat);
     g_object_set(filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
-    gst_bin_add_many(GST_BIN(bin), filter, sink, nullptr);
-    gst_element_link(filter, sink);
-    GstPad *input = gst_element_get_static_pad(filter, "sink");
+    gst_bin_add_many(GST_BIN(bin), convert, filter, sink, nullptr);
+    gst_element_link_many(convert, filter, sink, nullptr);
+    GstPad *input = gst_element_get_static_pad(convert, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
     gst_object_unref(input);
     // The bin now holds the sink; the caller's reference goes with the bin.
