@@ -54,3 +54,4 @@ bool TMediaPlayer::TakeEnd()
 }
 
 std::optional<PlaybackError> TMediaPlayer::TakePlaybackError() { return media->takePlaybackError(); }
+void TMediaPlayer::PrepareNext(const QString &path) { media->prepareNext(path); }

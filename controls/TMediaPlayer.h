@@ -32,6 +32,9 @@ public:
     // make the next end count.
     bool TakeEnd();
     std::optional<PlaybackError> TakePlaybackError();
+    // The file the unattended run would play next (empty: none), so the
+    // device can start it with no gap after the open one.
+    void PrepareNext(const QString &path);
 
     // Raised on the GUI thread soon after the open file ends on its own
     // (or stops part-way on an error). Like a timer tick, it does nothing

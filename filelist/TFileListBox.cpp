@@ -93,10 +93,11 @@ void TFileListBox::setMask(const QString &newMask)
     reload();
 }
 
-QString TFileListBox::FileName() const
+QString TFileListBox::FileName() const { return FileNameAt(ItemIndex()); }
+
+QString TFileListBox::FileNameAt(int index) const
 {
-    const int index = ItemIndex();
-    if (index < 0)
+    if (index < 0 || index >= Count())
         return {};
     const QString separator = directory.endsWith(u'/') ? QString() : QStringLiteral("/");
     return directory + separator + model->names().at(index);

@@ -32,6 +32,8 @@ public:
 
     // The full path of the selected entry, or empty when none is selected.
     QString FileName() const;
+    // The full path of the entry at index, or empty when there is none.
+    QString FileNameAt(int index) const;
     // Path apply: moves to a folder, a folder plus a pattern, or selects a file.
     void setFileName(const QString &path);
 

@@ -45,6 +45,8 @@ bool DeferredMediaDevice::tryLoad()
         device.reset(entry());
         if (endListener)
             device->setEndListener(endListener);
+        if (prepared)
+            device->prepareNext(*prepared);
         return true;
     }
     loadError = QStringLiteral("The player's media module cannot be loaded (%1); reinstall the player")
@@ -101,4 +103,12 @@ void DeferredMediaDevice::setEndListener(std::function<void()> listener)
     endListener = std::move(listener);
     if (device)
         device->setEndListener(endListener);
+}
+
+void DeferredMediaDevice::prepareNext(const QString &path)
+{
+    if (device)
+        device->prepareNext(path);
+    else
+        prepared = path;
 }

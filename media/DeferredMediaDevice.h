@@ -40,6 +40,7 @@ public:
     bool hasEnded() const override;
     std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
+    void prepareNext(const QString &path) override;
 
 private:
     MediaDevice &loaded();
@@ -51,4 +52,6 @@ private:
     std::unique_ptr<MediaDevice> device;
     QString loadError;
     std::function<void()> endListener;
+    // The last file prepared before the module loaded, handed on at load.
+    std::optional<QString> prepared;
 };

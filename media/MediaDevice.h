@@ -63,4 +63,12 @@ public:
 
     // Called on the GUI thread soon after the open file ends on its own.
     virtual void setEndListener(std::function<void()> listener) = 0;
+
+    // The file the unattended run would play after the open one (empty: none),
+    // told again at every tick while the open file plays. Near the end the
+    // device may start it straight after the open file's last sample; the
+    // next open of that same path then keeps it running. Only a hint: what
+    // plays next is still what open is asked for. A device never told
+    // anything ends every file as it would without. Never raises.
+    virtual void prepareNext(const QString &path) = 0;
 };

@@ -13,7 +13,8 @@
 
 void TForm1::Timer1Timer(QObject *Sender)
 {
-    if (MediaPlayer1->Mode() == MediaMode::Playing) {
+    const bool playing = MediaPlayer1->Mode() == MediaMode::Playing;
+    if (playing) {
         const std::int32_t position = MediaPlayer1->Position();
         Gauge1->setProgress(playedPercent(position, MediaPlayer1->Length()));
     } else if (MediaPlayer1->TakeEnd()) {
@@ -27,14 +28,18 @@ void TForm1::Timer1Timer(QObject *Sender)
         if (error)
             throw PlayerError(error->message);
     }
+    // Nothing selected (-1) counts as before the first entry.
+    const bool entryFollows = FileListBox1->ItemIndex() < FileListBox1->Count() - 1;
+    // While the run would go on, the device learns what follows, so it can
+    // start that file right after the last sample of this one.
+    prepareFollowingEntry(playing && entryFollows);
     switch (MediaPlayer1->Run) {
     case TMediaPlayer::RunOrder::None:
         return;
     case TMediaPlayer::RunOrder::End:
         break;
     case TMediaPlayer::RunOrder::Advance:
-        // Nothing selected (-1) counts as before the first entry.
-        if (FileListBox1->ItemIndex() < FileListBox1->Count() - 1) {
+        if (entryFollows) {
             btnNext->OnClick(Sender);
             return;
         }
@@ -44,4 +49,9 @@ void TForm1::Timer1Timer(QObject *Sender)
     // asks.
     MediaPlayer1->Run = TMediaPlayer::RunOrder::None;
     showStopped(*this);
+}
+
+void TForm1::prepareFollowingEntry(bool runGoesOn)
+{
+    MediaPlayer1->PrepareNext(runGoesOn ? FileListBox1->FileNameAt(FileListBox1->ItemIndex() + 1) : QString());
 }

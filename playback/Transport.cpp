@@ -36,8 +36,12 @@ void TForm1::btnPlayClick(QObject *)
 void TForm1::FileListBox1Change(QObject *)
 {
     const QString listed = FileListBox1->FileName();
-    if (listed.isEmpty())
-        return; // the list was just reloaded, or nothing is selected
+    if (listed.isEmpty()) {
+        // The list was just reloaded, or nothing is selected: the run would
+        // go on with the first entry.
+        prepareFollowingEntry(MediaPlayer1->Mode() == MediaMode::Playing && FileListBox1->Count() > 0);
+        return;
+    }
     MediaPlayer1->FileName = listed;
     MediaPlayer1->Open();
     MediaPlayer1->Play();

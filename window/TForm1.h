@@ -48,6 +48,8 @@ public:
     void LMDBrowseEdit1AfterExit(QObject *Sender);
 
 private:
+    // Tells the device the entry after the selected one, or nothing.
+    void prepareFollowingEntry(bool runGoesOn);
     void loadStoredLayout(std::unique_ptr<MediaDevice> device);
     void wireEvents();
 };

@@ -11,11 +11,12 @@ namespace {
 // GStreamer 1.22's wavparse, when it pulls from the file, reads a file whose
 // odd-length data chunk ends the file (followed only by its pad byte) as
 // empty and ends at once. Pushed the same bytes it plays them whole, so it is
-// told that upstream can only push.
-GstPadProbeReturn offerPushModeOnly(GstPad *, GstPadProbeInfo *info, gpointer)
+// told that upstream can only push. Pushing costs its thread about 40 % more
+// than pulling, so only the files that need it are pushed.
+GstPadProbeReturn offerPushModeOnly(GstPad *, GstPadProbeInfo *info, gpointer pushWav)
 {
     GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
-    if (GST_QUERY_TYPE(query) != GST_QUERY_SCHEDULING)
+    if (GST_QUERY_TYPE(query) != GST_QUERY_SCHEDULING || !static_cast<const std::atomic<bool> *>(pushWav)->load())
         return GST_PAD_PROBE_OK;
     gst_query_set_scheduling(query, GST_SCHEDULING_FLAG_SEEKABLE, 1, -1, 0);
     gst_query_add_scheduling_mode(query, GST_PAD_MODE_PUSH);
@@ -35,7 +36,7 @@ void stampFromSampleCount(GstElement *decoder)
         g_object_set(decoder, "tolerance", gint64(G_MAXINT64), nullptr);
 }
 
-void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer pushWav)
 {
     GstElementFactory *factory = gst_element_get_factory(element);
     if (!factory)
@@ -56,13 +57,14 @@ void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
     if (!sink)
         return;
     gst_pad_add_probe(sink, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PUSH),
-                      offerPushModeOnly, nullptr, nullptr);
+                      offerPushModeOnly, pushWav, nullptr);
     gst_object_unref(sink);
 }
 
 } // namespace
 
-void fixElementsAsAdded(GstElement *playbin)
+void fixElementsAsAdded(GstElement *playbin, const std::atomic<bool> *pushWav)
 {
-    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
+    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(onElementAdded),
+                     const_cast<std::atomic<bool> *>(pushWav));
 }

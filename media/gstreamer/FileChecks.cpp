@@ -178,3 +178,48 @@ bool isMidiFile(const QByteArray &path)
 {
     return headerOf(path, 4) == "MThd";
 }
+
+bool mayFollowWithoutGap(const QByteArray &path)
+{
+    try {
+        requireReadableFile(path, {});
+        requireWholeMidiChunks(path, {});
+    } catch (const PlayerError &) {
+        return false;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    unsigned char header[12] = {};
+    const ssize_t got = ::read(fd, header, sizeof header);
+    ::close(fd);
+    const bool wav = got == 12 && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
+    const bool midi = got >= 4 && std::memcmp(header, "MThd", 4) == 0;
+    return wav || midi;
+}
+
+bool wavNeedsPushedReading(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    unsigned char riff[12];
+    const bool wav = ::fstat(fd, &info) == 0 && ::pread(fd, riff, sizeof riff, 0) == ssize_t(sizeof riff) &&
+                     std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0;
+    bool pushed = wav;
+    for (off_t offset = 12; wav && offset + 8 <= info.st_size;) {
+        unsigned char chunk[8];
+        if (::pread(fd, chunk, sizeof chunk, offset) != ssize_t(sizeof chunk))
+            break;
+        const std::uint32_t size = littleEndian(chunk + 4, 4);
+        const off_t body = offset + 8;
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            pushed = (size & 1) != 0 || body + off_t(size) > info.st_size;
+            break;
+        }
+        offset = body + off_t(size) + off_t(size & 1);
+    }
+    ::close(fd);
+    return pushed;
+}

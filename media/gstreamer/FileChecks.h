@@ -21,3 +21,13 @@ std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path);
 bool isAviFile(const QByteArray &path);
 // Whether the file is a Standard MIDI File.
 bool isMidiFile(const QByteArray &path);
+// Whether a file may follow the open one without a gap: it passes the checks
+// above and its header is a WAV's or a Standard MIDI File's. Anything else
+// (a video, a corrupt file) takes the ordinary way through open, which
+// reports what is wrong with it.
+bool mayFollowWithoutGap(const QByteArray &path);
+// Whether a file must be pushed to the WAV parser rather than pulled: any
+// WAV but one whose data chunk is even-sized and wholly inside the file
+// (pulled, GStreamer's parser reads an odd-sized data chunk that ends the
+// file as empty). Nothing else is a WAV, so it is never pushed.
+bool wavNeedsPushedReading(const QByteArray &path);

@@ -31,3 +31,5 @@ void GstMediaDevice::setEndListener(std::function<void()> listener)
 {
     pipeline->setEndListener(std::move(listener));
 }
+
+void GstMediaDevice::prepareNext(const QString &path) { pipeline->prepareNext(path); }

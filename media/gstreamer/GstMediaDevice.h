@@ -39,6 +39,7 @@ public:
     bool hasEnded() const override;
     std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
+    void prepareNext(const QString &path) override;
 
 private:
     // Everything GStreamer, kept out of this header so nothing above the

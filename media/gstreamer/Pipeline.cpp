@@ -1,5 +1,6 @@
 #include "Pipeline.h"
 
+#include "Adoption.h"
 #include "ElementFixes.h"
 #include "FileChecks.h"
 #include "FileNames.h"
@@ -22,6 +23,11 @@ constexpr gint64 kLostErrorPollUs = 50 * 1000;
 // freeze the window.
 constexpr GstClockTime kStateChangeTimeout = 2 * GST_SECOND;
 constexpr const char *kSoundFontPackage = "timgm6mb-soundfont";
+// How long before the end the next file is handed over: late enough that a
+// user's change of mind until then counts, early enough for the next file
+// to be read and ready (a MIDI file takes the longest, under 100 ms) with a
+// tick (100 ms) to spare.
+constexpr std::int32_t kHandOverBeforeEndMs = 400;
 
 // playbin's own flag values (GstPlayFlags is not in a public header).
 constexpr unsigned kPlayFlagVideo = 1u << 0;
@@ -59,6 +65,7 @@ Pipeline::~Pipeline()
 {
     if (!playbin)
         return;
+    handOver.withdraw();
     gst_element_set_state(playbin, GST_STATE_NULL);
     postedErrors.reset();
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -88,7 +95,7 @@ void Pipeline::build()
     // Sound and picture only: no subtitles, no software volume or colour
     // balance in the way.
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagVideo, nullptr);
-    fixElementsAsAdded(playbin);
+    fixElementsAsAdded(playbin, &pushWav);
     try {
         if (!sinks.audio.isEmpty()) {
             GstElement *sink = fader.wrap(sinkFromDescription(sinks.audio));
@@ -103,6 +110,7 @@ void Pipeline::build()
     } catch (const PlayerError &e) {
         initError = e.message();
     }
+    g_signal_connect(playbin, "about-to-finish", G_CALLBACK(&Pipeline::onAboutToFinish), this);
     bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, &Pipeline::onBusMessage, this, nullptr);
     postedErrors = std::make_unique<PostedErrorLog>(playbin);
@@ -117,6 +125,8 @@ GstBusSyncReply Pipeline::onBusMessage(GstBus *, GstMessage *message, gpointer d
     const bool wanted = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS ||
                         GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ||
                         GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE ||
+                        (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_START &&
+                         GST_MESSAGE_SRC(message) == GST_OBJECT(self->playbin)) ||
                         (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && gst_is_missing_plugin_message(message));
     if (wanted) {
         self->busEvents.post(self->generation.load(), message);
@@ -126,6 +136,19 @@ GstBusSyncReply Pipeline::onBusMessage(GstBus *, GstMessage *message, gpointer d
     // change of every file stayed in memory (about 120 kB a file).
     gst_message_unref(message);
     return GST_BUS_DROP;
+}
+
+// Runs on a streaming thread once playbin has read the open file.
+void Pipeline::onAboutToFinish(GstElement *playbin, gpointer data)
+{
+    auto *self = static_cast<Pipeline *>(data);
+    const QByteArray path = self->handOver.ask();
+    if (path.isEmpty())
+        return;
+    GstOwned<gchar> uri(gst_filename_to_uri(path.constData(), nullptr));
+    self->pushWav = wavNeedsPushedReading(path);
+    if (uri)
+        g_object_set(playbin, "uri", uri.get(), nullptr);
 }
 
 void Pipeline::takeBusEvents()
@@ -148,6 +171,13 @@ bool Pipeline::handle(GstMessage *message)
     if (phase == PipelinePhase::Closed)
         return false;
     switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STREAM_START:
+        // The open file's own start is handled while it opens; a later one
+        // is the file handed over, reaching the sinks.
+        if (phase != PipelinePhase::Live || handOver.taken().isEmpty())
+            return false;
+        join();
+        return true;
     case GST_MESSAGE_EOS:
         gst_element_set_state(playbin, GST_STATE_PAUSED);
         reachEnd(PipelinePhase::Ended);
@@ -177,6 +207,62 @@ void Pipeline::reachEnd(PipelinePhase end)
         knownLengthMs = lastPositionMs;
     phase = end;
     endToReport = true;
+}
+
+void Pipeline::join()
+{
+    runningPath = handOver.taken();
+    reachEnd(PipelinePhase::HandedOver);
+    // The window no longer wants what was taken (the list was reloaded or
+    // moved since): it must not play on until an open asks for something
+    // else.
+    if (runningPath != handOver.prepared())
+        restOnOwnFile();
+}
+
+void Pipeline::restOnOwnFile()
+{
+    handOver.withdraw();
+    gst_element_set_state(playbin, GST_STATE_READY);
+    pushWav = wavNeedsPushedReading(openPath);
+    g_object_set(playbin, "uri", openUri.constData(), nullptr);
+    // What the other file posted is old news.
+    generation.fetch_add(1);
+    busEvents.clear();
+    handOver.begin();
+    runningPath.clear();
+    phase = PipelinePhase::EndedAtRest;
+}
+
+void Pipeline::adopt(const QByteArray &fileSystemPath)
+{
+    GstOwned<gchar> uri(gst_filename_to_uri(fileSystemPath.constData(), nullptr));
+    openPath = fileSystemPath;
+    openUri = QByteArray(uri.get());
+    name = displayName(fileSystemPath);
+    playsMidi = isMidiFile(fileSystemPath);
+    runningPath.clear();
+    handOver.begin();
+    endToReport = false;
+    playbackError.reset();
+    knownLengthMs = -1;
+    if (const std::optional<std::int64_t> adpcmLength = adpcmWavLengthMs(fileSystemPath))
+        knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
+    lastPositionMs = 0;
+    phase = PipelinePhase::Live;
+    wish = UserWish::Stopped;
+}
+
+void Pipeline::prepareNext(const QString &path)
+{
+    const QByteArray next = path.isEmpty() ? QByteArray() : toFileSystem(path);
+    handOver.prepare(next);
+    if (phase != PipelinePhase::Live || !handOver.waitsForAnswer())
+        return;
+    if (lengthMs() - lastPositionMs > kHandOverBeforeEndMs)
+        return;
+    const bool follows = wish == UserWish::Playing && !hasVideo && !next.isEmpty() && mayFollowWithoutGap(next);
+    handOver.answer(follows ? next : QByteArray());
 }
 
 void Pipeline::announceEndLater()
@@ -268,6 +354,7 @@ void Pipeline::requireSomethingToPlay()
     g_object_get(playbin, "n-audio", &audio, "n-video", &video, nullptr);
     gint64 duration = -1;
     const bool known = gst_element_query_duration(playbin, GST_FORMAT_TIME, &duration);
+    hasVideo = video > 0;
     if (audio + video == 0 || (known && duration <= 0))
         failOpen(QStringLiteral("%1: The file holds no sound or picture that can be played").arg(name));
     knownLengthMs = known ? clampToMs(duration) : -1;
@@ -275,6 +362,13 @@ void Pipeline::requireSomethingToPlay()
 
 void Pipeline::open(const QString &path)
 {
+    // A hand-over that reached the sinks just now counts before the request.
+    if (phase == PipelinePhase::Live && handleWaitingEvents())
+        announceEndLater();
+    if (adoptsRunningFile(phase, runningPath, toFileSystem(path))) {
+        adopt(toFileSystem(path));
+        return;
+    }
     close();
     if (!built())
         build();
@@ -301,10 +395,14 @@ void Pipeline::open(const QString &path)
 
     generation.fetch_add(1);
     postedErrors->forget();
+    handOver.begin();
+    pushWav = wavNeedsPushedReading(fileSystemPath);
     g_object_set(playbin, "uri", uri.get(), nullptr);
     gst_element_set_state(playbin, GST_STATE_PAUSED);
     waitForPreroll();
     requireSomethingToPlay();
+    openPath = fileSystemPath;
+    openUri = QByteArray(uri.get());
     if (const std::optional<std::int64_t> adpcmLength = adpcmWavLengthMs(fileSystemPath))
         knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
     phase = PipelinePhase::Live;
@@ -317,6 +415,7 @@ void Pipeline::close()
         return;
     fadeOutIfPlaying();
     generation.fetch_add(1);
+    handOver.withdraw();
     if (phase != PipelinePhase::Closed || GST_STATE(playbin) != GST_STATE_NULL)
         gst_element_set_state(playbin, GST_STATE_NULL);
     busEvents.clear();
@@ -327,12 +426,22 @@ void Pipeline::close()
     playbackError.reset();
     knownLengthMs = -1;
     lastPositionMs = 0;
+    runningPath.clear();
 }
 
 void Pipeline::requireOpen() const
 {
     if (phase == PipelinePhase::Closed)
         throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+}
+
+// Pausing holds the sinks, which then wait for data; near the end the last
+// of it may sit behind the thread a hand-over holds, so that thread is let
+// go first, and the file ends as it would without one.
+void Pipeline::withdrawNearEnd()
+{
+    if (handOver.waitsForAnswer() && lengthMs() - positionMs() <= kHandOverBeforeEndMs)
+        handOver.answer({});
 }
 
 void Pipeline::waitForState()
@@ -384,12 +493,17 @@ void Pipeline::play()
     if (handleWaitingEvents())
         announceEndLater();
     endToReport = false;
-    if (phase == PipelinePhase::Failed || phase == PipelinePhase::Halted) {
+    if (phase == PipelinePhase::HandedOver)
+        restOnOwnFile();
+    if (phase == PipelinePhase::Failed || phase == PipelinePhase::Halted || phase == PipelinePhase::EndedAtRest) {
         // From READY, PLAYING starts at the beginning.
         lastPositionMs = 0;
     } else if (phase == PipelinePhase::Ended || (knownLengthMs > 0 && positionMs() >= knownLengthMs)) {
+        // The seek waits for the thread a hand-over may hold.
+        handOver.withdraw();
         gst_element_seek_simple(playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
                                 0);
+        handOver.begin();
         lastPositionMs = 0;
     }
     phase = PipelinePhase::Live;
@@ -402,6 +516,7 @@ void Pipeline::pause()
     if (handleWaitingEvents())
         announceEndLater();
     if (mode() == MediaMode::Playing) {
+        withdrawNearEnd();
         fader.fadeOut(playbin);
         gst_element_set_state(playbin, GST_STATE_PAUSED);
         waitForState();
@@ -421,7 +536,11 @@ void Pipeline::stop()
     requireOpen();
     if (handleWaitingEvents())
         announceEndLater();
-    if (phase != PipelinePhase::Failed && phase != PipelinePhase::Halted) {
+    if (phase == PipelinePhase::HandedOver) {
+        fadeOutIfPlaying();
+        restOnOwnFile();
+    } else if (phase == PipelinePhase::Live || phase == PipelinePhase::Ended) {
+        withdrawNearEnd();
         fadeOutIfPlaying();
         gst_element_set_state(playbin, GST_STATE_PAUSED);
         waitForState();
@@ -440,6 +559,8 @@ MediaMode Pipeline::mode() const
         return MediaMode::NotReady;
     case PipelinePhase::Ended:
     case PipelinePhase::Failed:
+    case PipelinePhase::HandedOver:
+    case PipelinePhase::EndedAtRest:
         return MediaMode::Stopped;
     case PipelinePhase::Live:
     case PipelinePhase::Halted:
@@ -463,6 +584,8 @@ std::int32_t Pipeline::positionMs() const
         return 0;
     case PipelinePhase::Ended:
     case PipelinePhase::Failed:
+    case PipelinePhase::HandedOver:
+    case PipelinePhase::EndedAtRest:
         return std::max(knownLengthMs, 0);
     case PipelinePhase::Halted:
         return lastPositionMs;

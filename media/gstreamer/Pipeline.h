@@ -3,6 +3,7 @@
 #include "BusEvents.h"
 #include "Fader.h"
 #include "GstMediaDevice.h"
+#include "HandOver.h"
 #include "LostErrorTracer.h"
 #include "PipelinePhase.h"
 
@@ -42,9 +43,11 @@ public:
     bool hasEnded() const { return endToReport; }
     std::optional<PlaybackError> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
     void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
+    void prepareNext(const QString &path);
 
 private:
     static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data);
+    static void onAboutToFinish(GstElement *playbin, gpointer data);
     // The GUI thread's side of the bus: each event is handled once, here or
     // by an operation that must see it first; a stale one is dropped.
     void takeBusEvents();
@@ -62,6 +65,7 @@ private:
     void requireSomethingToPlay();
     void requireOpen() const;
     void waitForState();
+    void withdrawNearEnd();
     void startPlaying();
     // Fades the sound out first when it is heard now.
     void fadeOutIfPlaying();
@@ -69,6 +73,12 @@ private:
     void returnToFadeStart();
     // The end the file reaches: where the position reads from then on.
     void reachEnd(PipelinePhase end);
+    // The pipeline went on into the file handed over: the open file ended.
+    void join();
+    // Keeps the file handed over running as the open file.
+    void adopt(const QByteArray &fileSystemPath);
+    // Stops what followed the open file and holds the open file again.
+    void restOnOwnFile();
 
     MediaSinks sinks;
     // Every audio sink sits behind it: Pause, Stop and a change of file fade
@@ -94,6 +104,16 @@ private:
     // MIDI resumes where its synthesiser stands: a seek would silence the
     // notes sounding.
     bool playsMidi = false;
+    // The open file, as the file system names it and as a URI.
+    QByteArray openPath;
+    QByteArray openUri;
+    // A file with a picture takes the ordinary way to the next one.
+    bool hasVideo = false;
+    HandOver handOver;
+    // Whether the WAV about to be read must be pushed to its parser.
+    std::atomic<bool> pushWav{true};
+    // The file the pipeline went on into (HandedOver).
+    QByteArray runningPath;
     std::optional<PlaybackError> playbackError;
     // Unknown (-1) until the pipeline or the file's end tells it.
     mutable std::int32_t knownLengthMs = -1;

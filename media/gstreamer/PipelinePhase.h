@@ -16,6 +16,14 @@ enum class PipelinePhase {
     // The pipeline refused to start; it sits in READY, the position stays
     // where it was, and play starts afresh from the start.
     Halted,
+    // The file played to its end and the pipeline went straight on into the
+    // file that follows, which now sounds; the position reads the length
+    // until that file is adopted by an open of its path.
+    HandedOver,
+    // The file played to its end and what followed it was stopped: the
+    // pipeline sits in READY with the file again, the position reads the
+    // length, and play starts afresh from the start.
+    EndedAtRest,
 };
 
 // What the user asked for last. GStreamer holds both "stopped" and "paused"

@@ -92,6 +92,7 @@ public:
         return hasIt;
     }
     std::optional<PlaybackError> takePlaybackError() override { return real.takePlaybackError(); }
+    void prepareNext(const QString &path) override { real.prepareNext(path); }
     void setEndListener(std::function<void()> listener) override
     {
         real.setEndListener([this, listener = std::move(listener)] {

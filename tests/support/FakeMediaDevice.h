@@ -23,6 +23,8 @@ public:
     bool hasEnded() const override { return ended; }
     std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override { endListener = std::move(listener); }
+    // Kept, not logged: the window tells it at every tick.
+    void prepareNext(const QString &path) override { preparedPath = path; }
 
     // Script: the next opens of path fail with message; with soundOutput, as
     // the sound output failing.
@@ -39,6 +41,8 @@ public:
 
     QStringList calls;
     QString openPath;
+    // The last file the window prepared to follow the open one.
+    QString preparedPath;
     std::int32_t lengthOnOpen = 1000;
 
 private:

@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""CPU seconds per second of steady playback, the player against
+gst-play-1.0 on the same file through the same private sound server, side by
+side in one run: WAV, MIDI and AVI. Measured as the difference of the
+per-thread figures of /proc/PID/task/*/schedstat between two moments well
+after the start, so start-up is left out; reports medians and ratios, and
+each program's busiest threads.
+
+    bench/steady_cpu_bench.py [--build DIR] [--runs 3] [--seconds 10] [--kinds wav,midi,avi]
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+
+import media_files  # noqa: E402
+import x_window  # noqa: E402
+from harness import Session  # noqa: E402
+
+# The first moment: past start-up, the first file's preroll and the window's
+# first paints.
+SETTLE_S = 3.0
+
+
+def threads_cpu(pid):
+    """{thread name and id: seconds on a CPU} of every thread of pid now."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                ns = int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        out[(name, tid)] = ns / 1e9
+    return out
+
+
+def write_media(folder, kind, seconds):
+    path = os.path.join(folder, f"steady.{kind}")
+    if kind == "wav":
+        media_files.write_tone_wav(path, [(440, seconds)], channels=2)
+    elif kind == "midi":
+        path = os.path.join(folder, "steady.mid")
+        notes = [(60 + (i % 12), 0.5, 100) for i in range(int(seconds * 2))]
+        media_files.write_midi(path, notes)
+    else:
+        frames, buffers = int(seconds * 10), int(seconds * 44100 / 1024) + 1
+        subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", f"num-buffers={frames}", "!",
+                        "video/x-raw,width=64,height=48,framerate=10/1", "!", "jpegenc", "!",
+                        "avimux", "name=mux", "!", "filesink", f"location={path}",
+                        "audiotestsrc", f"num-buffers={buffers}", "samplesperbuffer=1024", "!",
+                        "audio/x-raw,rate=44100,channels=1,format=S16LE", "!", "mux."],
+                       check=True, timeout=60)
+    return path
+
+
+def steady(session, argv, cwd, click, window_s):
+    """CPU per second between two moments, and per thread."""
+    program = session.run(argv, cwd=cwd, name=os.path.basename(argv[0]))
+    try:
+        if click:
+            window = session.window("Player")
+            x_window.click(session.env(), window, 60, 54)
+        time.sleep(SETTLE_S)
+        before = threads_cpu(program.pid)
+        time.sleep(window_s)
+        after = threads_cpu(program.pid)
+    finally:
+        program.stop()
+    per_thread = {key: (after[key] - before.get(key, 0.0)) / window_s for key in after}
+    return sum(per_thread.values()), per_thread
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.environ.get("PLAYER_BUILD_DIR", os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "build")))
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--kinds", default="wav,midi,avi")
+    args = parser.parse_args()
+    print_table(measure(os.path.abspath(args.build), args.kinds.split(","), args.runs, args.seconds))
+
+
+def measure(build, kinds, runs=3, window_s=10.0):
+    """{kind: {program: [cpu per second]}}, and {(kind, program): per-thread
+    figures of the last run}."""
+    results, threads = {}, {}
+    length_s = SETTLE_S + window_s + 5
+    with Session("bench_steady_cpu") as session:
+        for kind in kinds:
+            with tempfile.TemporaryDirectory(prefix="player-bench-cpu-") as folder:
+                path = write_media(folder, kind, length_s)
+                programs = {"player": ([os.path.join(build, "player")], True),
+                            "gst-play-1.0": (["gst-play-1.0", "--no-interactive",
+                                              "--audiosink=pulsesink", path], False)}
+                results[kind] = {name: [] for name in programs}
+                for _ in range(runs):
+                    for name, (argv, click) in programs.items():
+                        total, per_thread = steady(session, argv, folder, click, window_s)
+                        results[kind][name].append(total)
+                        threads[(kind, name)] = per_thread
+    return results, threads
+
+
+def print_table(measured):
+    results, threads = measured
+    print(f"\n{'kind':<6} {'player s/s':>11} {'gst-play s/s':>13} {'ratio':>6}")
+    for kind, programs in results.items():
+        player = statistics.median(programs["player"])
+        peer = statistics.median(programs["gst-play-1.0"])
+        print(f"{kind:<6} {player:11.4f} {peer:13.4f} {player / peer:6.2f}")
+    for (kind, name), per_thread in threads.items():
+        busiest = sorted(per_thread.items(), key=lambda item: -item[1])[:5]
+        print(f"{name}'s busiest threads, {kind}: " +
+              ", ".join(f"{thread} {cpu:.4f}" for (thread, _), cpu in busiest))
+
+
+if __name__ == "__main__":
+    main()

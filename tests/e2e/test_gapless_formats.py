@@ -1,0 +1,78 @@
+"""Files of different formats (rate, channels, WAV and MIDI) follow each other
+with at most 10 ms of silence, and each is heard whole; MIDI files follow
+each other with no gap either."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import media_files  # noqa: E402
+from harness import Session  # noqa: E402
+from player_window import PlayerWindow  # noqa: E402
+
+SILENCE_AT_A_JOIN_S = 0.010
+HEARD_WITHIN_S = 0.005
+# The synthesiser is quiet (about -28 dBFS at its peak).
+THRESHOLD_DBFS = -60.0
+
+
+def merged(tones):
+    """Neighbouring tones of one pitch as one: a synthesised note's attack
+    reads a few hertz off its pitch."""
+    out = []
+    for tone in tones:
+        if out and abs(tone.frequency_hz - out[-1].frequency_hz) <= 0.03 * tone.frequency_hz:
+            out[-1] = type(tone)(out[-1].start_s, tone.end_s, out[-1].frequency_hz)
+        else:
+            out.append(tone)
+    return out
+
+
+class GaplessFormatsTest(unittest.TestCase):
+    def test_a_change_of_format_or_kind_costs_at_most_10_ms_and_nothing_of_either_file(self):
+        folder = tempfile.TemporaryDirectory(prefix="player-e2e-gapless-formats-")
+        self.addCleanup(folder.cleanup)
+        # (file, Hz heard, seconds written)
+        files = []
+
+        def wav(name, frequency, rate, channels):
+            media_files.write_tone_wav(os.path.join(folder.name, name), [(frequency, 1.0)],
+                                       rate=rate, channels=channels)
+            files.append((name, frequency, 1.0))
+
+        def midi(name, note):
+            media_files.write_midi(os.path.join(folder.name, name), [(note, 1.0, 120)], program=80)
+            files.append((name, media_files.midi_note_frequency(note), 1.0))
+
+        wav("1_cd.wav", 440, 44100, 2)
+        wav("2_low_rate_mono.wav", 660, 22050, 1)
+        midi("3_square.mid", 81)
+        midi("4_square.mid", 76)
+        wav("5_dat.wav", 550, 48000, 2)
+        session = Session("gapless_formats").__enter__()
+        self.addCleanup(session.close)
+        player = PlayerWindow(session, folder.name)
+        recording = session.record()
+        clicked = recording.seconds_at(time.monotonic())
+        player.click_row(0)
+        recording.wait_for_sound(2.0, after_s=clicked)
+        recording.wait_for_silence(15, silence_s=1.5, after_s=clicked + 0.2, threshold_dbfs=THRESHOLD_DBFS)
+        recording.stop()
+        segments = recording.segments(threshold_dbfs=THRESHOLD_DBFS, min_silence_s=0.001, start_s=clicked)
+        tones = merged(recording.tone_sequence(recording.segments(threshold_dbfs=THRESHOLD_DBFS,
+                                                           min_silence_s=0.5, start_s=clicked)))
+        heard = recording.describe(segments) + "\n" + "\n".join(str(t) for t in tones)
+        gaps = [after.start_s - before.end_s for before, after in zip(segments, segments[1:])]
+        self.assertTrue(all(gap <= SILENCE_AT_A_JOIN_S for gap in gaps), heard)
+        self.assertEqual(len(tones), len(files), heard)
+        for tone, (name, frequency, seconds) in zip(tones, files):
+            self.assertAlmostEqual(tone.frequency_hz, frequency, delta=frequency * 0.03, msg=f"{name}\n{heard}")
+            self.assertAlmostEqual(tone.duration_s, seconds, delta=HEARD_WITHIN_S, msg=f"{name}\n{heard}")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,135 @@
+"""A folder of one format plays as one stream: each file follows the last
+sample of the one before with no silence and is heard whole. Whatever the
+user does just before or just after a join does what it does at any other
+moment, and a file that goes bad before its turn leaves the one before whole,
+then shows its box."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import media_files  # noqa: E402
+from harness import Session  # noqa: E402
+from player_window import PlayerWindow  # noqa: E402
+
+FREQUENCIES = [440, 550, 660, 770, 880]
+SILENCE_AT_A_JOIN_S = 0.002
+HEARD_WITHIN_S = 0.005
+# A file cut by the user, or the sound server's trim at the very end.
+CUT_S = 0.05
+
+
+class Run:
+    """The player in a folder of tone WAVs [(Hz, seconds)], recorded."""
+
+    def __init__(self, test, name, tones, channels=2):
+        self.test = test
+        self.folder = tempfile.TemporaryDirectory(prefix=f"player-e2e-{name}-")
+        test.addCleanup(self.folder.cleanup)
+        self.paths = []
+        for index, (frequency, seconds) in enumerate(tones):
+            path = os.path.join(self.folder.name, f"{index + 1}_{frequency}.wav")
+            media_files.write_tone_wav(path, [(frequency, seconds)], channels=channels)
+            self.paths.append(path)
+        self.session = Session(name).__enter__()
+        test.addCleanup(self.session.close)
+        self.player = PlayerWindow(self.session, self.folder.name)
+        self.recording = self.session.record()
+
+    def now(self):
+        return self.recording.seconds_at(time.monotonic())
+
+    def start(self, row=0):
+        """Clicks a row; returns when its sound is heard, in recording seconds."""
+        clicked = self.now()
+        self.player.click_row(row)
+        self.clicked = clicked
+        return self.recording.wait_for_sound(2.0, after_s=clicked)
+
+    def at(self, recording_s):
+        """Sleeps until the recording reaches recording_s."""
+        time.sleep(max(0.0, recording_s - self.now()))
+
+    def heard(self, until_silence_s=1.5, timeout_s=15):
+        """The tones and segments from the click until a long silence."""
+        self.recording.wait_for_silence(timeout_s, silence_s=until_silence_s, after_s=self.clicked + 0.2)
+        self.recording.stop()
+        self.test.assertTrue(self.player.alive())
+        segments = self.recording.segments(min_silence_s=SILENCE_AT_A_JOIN_S, start_s=self.clicked)
+        return self.recording.tone_sequence(segments), segments, self.recording.describe(segments)
+
+
+class GaplessRunTest(unittest.TestCase):
+    def assert_tones(self, tones, expected, described):
+        """expected: [(Hz, seconds or None for "cut short")] in order."""
+        self.assertEqual([round(t.frequency_hz / 10) * 10 for t in tones],
+                         [round(f / 10) * 10 for f, _ in expected], described)
+        for tone, (frequency, seconds) in zip(tones, expected):
+            if seconds is None:
+                continue
+            self.assertAlmostEqual(tone.duration_s, seconds, delta=HEARD_WITHIN_S,
+                                   msg=f"{frequency} Hz\n{described}")
+
+    def test_five_files_of_one_format_play_as_one_stream(self):
+        run = Run(self, "gapless_five", [(f, 1.0) for f in FREQUENCIES])
+        run.start()
+        tones, segments, described = run.heard()
+        self.assertEqual(len(segments), 1, f"silence of 2 ms or more somewhere\n{described}")
+        self.assert_tones(tones, [(f, 1.0) for f in FREQUENCIES], described)
+
+    def test_user_actions_around_a_join_do_what_they_do_at_any_moment(self):
+        # (name, when: seconds from the join, buttons/rows, what is heard)
+        cases = [
+            ("stop before the join", -0.2, [("button", "Stop")], [(440, None)]),
+            ("stop after the join", 0.2, [("button", "Stop")], [(440, 1.5), (550, None)]),
+            ("next before the join", -0.2, [("button", "Next")],
+             [(440, None), (550, 1.5), (660, 1.5)]),
+            ("next after the join", 0.2, [("button", "Next")],
+             [(440, 1.5), (550, None), (660, 1.5)]),
+            ("another row before the join", -0.2, [("row", 2)], [(440, None), (660, 1.5)]),
+            ("another row after the join", 0.2, [("row", 0)],
+             [(440, 1.5), (550, None), (440, 1.5), (550, 1.5), (660, 1.5)]),
+            ("pause before the join", -0.2, [("button", "Pause"), ("wait", 0.6), ("button", "Play")],
+             [(440, None), (440, None), (550, 1.5), (660, 1.5)]),
+            ("pause after the join", 0.2, [("button", "Pause"), ("wait", 0.6), ("button", "Play")],
+             [(440, 1.5), (550, None), (550, None), (660, 1.5)]),
+        ]
+        for name, when_s, actions, expected in cases:
+            with self.subTest(name):
+                run = Run(self, "gapless_" + name.replace(" ", "_"), [(f, 1.5) for f in FREQUENCIES[:3]])
+                onset = run.start()
+                run.at(onset + 1.5 + when_s)
+                for kind, what in actions:
+                    if kind == "button":
+                        run.player.click_button(what)
+                    elif kind == "row":
+                        run.player.click_row(what)
+                    else:
+                        time.sleep(what)
+                tones, _, described = run.heard(until_silence_s=1.0 if "stop" in name else 1.5)
+                self.assert_tones(tones, expected, f"{name}\n{described}")
+
+    def test_a_prepared_file_that_goes_bad_leaves_the_one_before_whole_then_shows_its_box(self):
+        for how in ("deleted", "corrupt"):
+            with self.subTest(how):
+                run = Run(self, f"gapless_{how}", [(440, 1.5), (550, 1.0), (660, 1.0)])
+                onset = run.start()
+                run.at(onset + 0.5)
+                os.remove(run.paths[1])
+                if how == "corrupt":
+                    with open(run.paths[1], "wb") as out:
+                        out.write(bytes(range(256)) * 16)
+                box = run.player.error_box(timeout_s=5)
+                text = run.player.error_text(box)
+                self.assertIn(run.paths[1], text)
+                run.player.close_box(box)
+                tones, _, described = run.heard()
+                self.assert_tones(tones, [(440, 1.5), (660, 1.0)], f"{how}\n{described}")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,186 @@
+// The device going on into the prepared file with no gap, and the one rule by
+// which a later open of that file keeps it running, against real files
+// through sinks that run in real time.
+
+#include "Adoption.h"
+#include "GstMediaDevice.h"
+#include "PumpUntil.h"
+#include "RaisedError.h"
+#include "TestMedia.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace testmedia;
+
+namespace {
+
+const MediaSinks kRealTimeSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")};
+// "At once" against "never"; no speed is asserted.
+constexpr int kPromptMs = 1000;
+
+struct AdoptionCase {
+    PipelinePhase phase;
+    const char *running;
+    const char *requested;
+    bool adopts;
+};
+
+TEST(AdoptionRule, KeepsOnlyTheFileHandedOverWhenItsOwnPathIsOpened)
+{
+    const AdoptionCase cases[] = {
+        {PipelinePhase::HandedOver, "/m/b.wav", "/m/b.wav", true},
+        {PipelinePhase::HandedOver, "/m/b.wav", "/m/c.wav", false},
+        {PipelinePhase::HandedOver, "/m/b.wav", "/m/B.wav", false},
+        {PipelinePhase::HandedOver, "", "", false},
+        {PipelinePhase::Live, "/m/b.wav", "/m/b.wav", false},
+        {PipelinePhase::Ended, "/m/b.wav", "/m/b.wav", false},
+        {PipelinePhase::EndedAtRest, "/m/b.wav", "/m/b.wav", false},
+        {PipelinePhase::Failed, "/m/b.wav", "/m/b.wav", false},
+        {PipelinePhase::Halted, "/m/b.wav", "/m/b.wav", false},
+        {PipelinePhase::Closed, "/m/b.wav", "/m/b.wav", false},
+    };
+    for (const AdoptionCase &c : cases)
+        EXPECT_EQ(adoptsRunningFile(c.phase, c.running, c.requested), c.adopts)
+            << int(c.phase) << " " << c.running << " <- " << c.requested;
+}
+
+// The device as the window drives it: a tick every 100 ms reads the position
+// and tells what follows while the file plays.
+class HandOverTest : public ::testing::Test {
+protected:
+    HandOverTest()
+    {
+        writeTone(path("a.wav"), 440, 1000);
+        writeTone(path("b.wav"), 660, 1500);
+        writeTone(path("c.wav"), 880, 1200);
+        device.setEndListener([this] { ++ends; });
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            const bool playing = device.mode() == MediaMode::Playing;
+            if (playing)
+                device.positionMs();
+            device.prepareNext(playing ? next : QString());
+        });
+        // The window's ticks run from its start, before any file is opened.
+        device.prepareNext({});
+        ticker.start(100);
+    }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    bool waitForEnd() { return pumpUntil([this] { return ends > 0; }, 5000); }
+
+    QTemporaryDir dir;
+    GstMediaDevice device{kRealTimeSinks};
+    QTimer ticker;
+    QString next;
+    int ends = 0;
+};
+
+TEST_F(HandOverTest, ThePreparedFileRunsOnAndItsOpenKeepsItRunning)
+{
+    next = path("b.wav");
+    device.open(path("a.wav"));
+    device.play();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(device.hasEnded());
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    EXPECT_EQ(device.positionMs(), 1000);
+    // A window that takes its time: the file handed over plays meanwhile.
+    pumpUntil([] { return false; }, 300);
+    device.open(path("b.wav"));
+    EXPECT_GE(device.positionMs(), 200) << "opened afresh instead of kept running";
+    EXPECT_EQ(device.lengthMs(), 1500);
+    EXPECT_FALSE(device.hasEnded());
+    device.play();
+    EXPECT_EQ(device.mode(), MediaMode::Playing);
+    // It ends as any file does, and then opens afresh like any other.
+    next.clear();
+    ASSERT_TRUE(pumpUntil([this] { return ends > 1; }, 3000));
+    EXPECT_EQ(device.positionMs(), 1500);
+    device.open(path("b.wav"));
+    EXPECT_EQ(device.positionMs(), 0);
+}
+
+TEST_F(HandOverTest, AnotherFileOpenedAtTheJoinStartsAfresh)
+{
+    next = path("b.wav");
+    device.open(path("a.wav"));
+    device.play();
+    ASSERT_TRUE(waitForEnd());
+    pumpUntil([] { return false; }, 300);
+    device.open(path("c.wav"));
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_EQ(device.lengthMs(), 1200);
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+}
+
+TEST_F(HandOverTest, AFileThatIsNotSoundToFollowEndsTheOpenOneAsEver)
+{
+    writeBytes(path("bad.wav"), QByteArray(4096, '\x5a'));
+    next = path("bad.wav");
+    device.open(path("a.wav"));
+    device.play();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(device.positionMs(), 1000);
+    const QString error = errorOf([&] { device.open(path("bad.wav")); });
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(device.isOpen());
+}
+
+TEST_F(HandOverTest, ARetargetAfterTheHandOverLeavesTheTakenFileSilent)
+{
+    next = path("b.wav");
+    device.open(path("a.wav"));
+    device.play();
+    // Past the moment the next file is handed over, the window changes its mind.
+    ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 800; }, 3000));
+    next = path("c.wav");
+    ASSERT_TRUE(waitForEnd());
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    EXPECT_EQ(device.positionMs(), 1000);
+    // b was taken but is not kept running: its open starts it afresh.
+    device.open(path("b.wav"));
+    EXPECT_EQ(device.positionMs(), 0);
+}
+
+TEST_F(HandOverTest, StopAfterTheJoinHoldsTheEndedFileAndPlayReplaysIt)
+{
+    next = path("b.wav");
+    device.open(path("a.wav"));
+    device.play();
+    ASSERT_TRUE(waitForEnd());
+    device.stop();
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    EXPECT_EQ(device.positionMs(), 1000);
+    next.clear();
+    device.play();
+    EXPECT_EQ(device.mode(), MediaMode::Playing);
+    EXPECT_EQ(device.lengthMs(), 1000);
+    ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 100; }, kPromptMs));
+    EXPECT_LT(device.positionMs(), 900);
+    ASSERT_TRUE(pumpUntil([this] { return ends > 1; }, 3000));
+    EXPECT_EQ(device.positionMs(), 1000);
+}
+
+TEST_F(HandOverTest, PausedAfterTheHandOverNothingFollowsUntilResumed)
+{
+    next = path("b.wav");
+    device.open(path("a.wav"));
+    device.play();
+    ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 850; }, 3000));
+    device.pause();
+    const std::int32_t held = device.positionMs();
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(device.mode(), MediaMode::Paused);
+    EXPECT_EQ(device.positionMs(), held);
+    device.pause();
+    ASSERT_TRUE(waitForEnd());
+    pumpUntil([] { return false; }, 300);
+    device.open(path("b.wav"));
+    EXPECT_GE(device.positionMs(), 200);
+}
+
+} // namespace
