@@ -15,10 +15,6 @@ constexpr GstClockTime kFadeTime = 10 * GST_MSECOND;
 constexpr auto kPlaceTimeout = std::chrono::milliseconds(200);
 constexpr gint64 kHeardTimeoutUs = 500 * 1000;
 constexpr gulong kPollUs = 2000;
-// The sink's position runs ahead of what the server's output plays by the
-// server's own latency (measured through a recorded null sink: 35-45 ms), so
-// the wait goes on that much past it.
-constexpr gulong kServerOutputUs = 60 * 1000;
 
 GstClockTime streamTimeOf(GstPad *pad, GstClockTime pts)
 {
@@ -42,8 +38,9 @@ Fader::~Fader()
         gst_object_unref(ramp);
 }
 
-GstElement *Fader::wrap(GstElement *sink)
+GstElement *Fader::wrap(GstElement *sink, gulong outputLatencyUs)
 {
+    heardLatencyUs = outputLatencyUs;
     if (g_object_is_floating(sink))
         gst_object_ref_sink(sink);
     if (volume)
@@ -156,7 +153,7 @@ void Fader::fadeOut(GstElement *pipeline)
             break;
         g_usleep(kPollUs);
     }
-    g_usleep(kServerOutputUs);
+    g_usleep(heardLatencyUs);
 }
 
 // A file with no sound (a silent video) never links the audio sink.

@@ -24,8 +24,9 @@ public:
 
     // The sink behind a volume element, as one bin to give playbin. Takes the
     // caller's reference to sink; the bin is returned with one of its own.
-    // Only while the pipeline is stopped (NULL or READY).
-    GstElement *wrap(GstElement *sink);
+    // Only while the pipeline is stopped (NULL or READY). outputLatencyUs:
+    // how long the sink's output still holds what its position has passed.
+    GstElement *wrap(GstElement *sink, gulong outputLatencyUs);
 
     // Fades the sound out from the next sample the sink is given, and
     // returns once that has been heard, or at once when nothing is flowing.
@@ -48,6 +49,7 @@ private:
     void holdAt(double volume);
     bool soundFlows() const;
 
+    gulong heardLatencyUs = 0;
     GstElement *volume = nullptr;
     GstControlSource *ramp = nullptr;
 

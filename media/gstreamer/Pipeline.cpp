@@ -4,6 +4,7 @@
 #include "ElementFixes.h"
 #include "FileChecks.h"
 #include "FileNames.h"
+#include "MidiRendering.h"
 #include "PlayerError.h"
 #include "PluginPreload.h"
 #include "SinkErrors.h"
@@ -28,6 +29,11 @@ constexpr const char *kSoundFontPackage = "timgm6mb-soundfont";
 // to be read and ready (a MIDI file takes the longest, under 100 ms) with a
 // tick (100 ms) to spare.
 constexpr std::int32_t kHandOverBeforeEndMs = 400;
+// The sound server's position runs ahead of what its output plays by the
+// server's own latency (measured through a recorded null sink: 35-45 ms), so
+// a fade is heard that much after the position passed it. A sink the device
+// is given (the tests' fakesink) renders at its position.
+constexpr gulong kServerOutputUs = 60 * 1000;
 
 // playbin's own flag values (GstPlayFlags is not in a public header).
 constexpr unsigned kPlayFlagVideo = 1u << 0;
@@ -98,7 +104,7 @@ void Pipeline::build()
     fixElementsAsAdded(playbin, &pushWav);
     try {
         if (!sinks.audio.isEmpty()) {
-            GstElement *sink = fader.wrap(sinkFromDescription(sinks.audio));
+            GstElement *sink = fader.wrap(sinkFromDescription(sinks.audio), 0);
             g_object_set(playbin, "audio-sink", sink, nullptr);
             gst_object_unref(sink);
         }
@@ -259,7 +265,7 @@ void Pipeline::prepareNext(const QString &path)
     handOver.prepare(next);
     if (phase != PipelinePhase::Live || !handOver.waitsForAnswer())
         return;
-    if (lengthMs() - lastPositionMs > kHandOverBeforeEndMs)
+    if (earliestEndMs() - lastPositionMs > kHandOverBeforeEndMs)
         return;
     const bool follows = wish == UserWish::Playing && !hasVideo && !next.isEmpty() && mayFollowWithoutGap(next);
     handOver.answer(follows ? next : QByteArray());
@@ -388,7 +394,8 @@ void Pipeline::open(const QString &path)
     if (sinks.audio.isEmpty()) {
         // playbin keeps its own reference.
         GstElement *sink =
-            fader.wrap(openDesktopAudioSink(isAviFile(fileSystemPath) ? MediaRole::Video : MediaRole::Music));
+            fader.wrap(openDesktopAudioSink(isAviFile(fileSystemPath) ? MediaRole::Video : MediaRole::Music),
+                       kServerOutputUs);
         g_object_set(playbin, "audio-sink", sink, nullptr);
         gst_object_unref(sink);
     }
@@ -440,7 +447,7 @@ void Pipeline::requireOpen() const
 // go first, and the file ends as it would without one.
 void Pipeline::withdrawNearEnd()
 {
-    if (handOver.waitsForAnswer() && lengthMs() - positionMs() <= kHandOverBeforeEndMs)
+    if (handOver.waitsForAnswer() && earliestEndMs() - positionMs() <= kHandOverBeforeEndMs)
         handOver.answer({});
 }
 
@@ -462,12 +469,17 @@ void Pipeline::fadeOutIfPlaying()
 void Pipeline::returnToFadeStart()
 {
     const GstClockTime from = fader.fadedFrom();
-    if (playsMidi || !GST_CLOCK_TIME_IS_VALID(from))
+    // A seek would silence the notes a MIDI file has sounding, and throw away
+    // the file already handed over to follow: those resume where they stand.
+    if (playsMidi || !handOver.taken().isEmpty() || !GST_CLOCK_TIME_IS_VALID(from))
         return;
     const GstClockTime lost = sinks.audio.isEmpty() ? kDesktopSinkSeekLoss : 0;
     const GstClockTime to = from > lost ? from - lost : 0;
+    // The seek waits for the thread a waiting question holds.
+    handOver.withdraw();
     gst_element_seek_simple(playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                             gint64(to));
+    handOver.begin();
     waitForState();
 }
 
@@ -596,6 +608,14 @@ std::int32_t Pipeline::positionMs() const
     if (gst_element_query_position(playbin, GST_FORMAT_TIME, &ns))
         lastPositionMs = knownLengthMs > 0 ? std::min(clampToMs(ns), knownLengthMs) : clampToMs(ns);
     return lastPositionMs;
+}
+
+// A MIDI file's length takes in the longest ring-out of its last notes, which
+// may fall silent sooner: its end may come as soon as its last event.
+std::int32_t Pipeline::earliestEndMs() const
+{
+    const std::int32_t length = lengthMs();
+    return playsMidi ? std::max<std::int32_t>(0, length - std::int32_t(kMidiTailMax / GST_MSECOND)) : length;
 }
 
 std::int32_t Pipeline::lengthMs() const

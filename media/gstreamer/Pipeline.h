@@ -66,6 +66,7 @@ private:
     void requireOpen() const;
     void waitForState();
     void withdrawNearEnd();
+    std::int32_t earliestEndMs() const;
     void startPlaying();
     // Fades the sound out first when it is heard now.
     void fadeOutIfPlaying();

@@ -16,8 +16,12 @@ from player_window import PlayerWindow  # noqa: E402
 
 SILENCE_AT_A_JOIN_S = 0.010
 HEARD_WITHIN_S = 0.005
-# The synthesiser is quiet (about -28 dBFS at its peak).
-THRESHOLD_DBFS = -60.0
+# Silence the player makes is digital silence. A MIDI file's last notes ring
+# out until they fall below -60 dBFS, so the end of that ring-out is quiet
+# sound of the file, not a gap: silence is read well below it.
+THRESHOLD_DBFS = -75.0
+# What a MIDI file's last notes may ring on past its last event.
+MIDI_TAIL_MAX_S = 1.0
 
 
 def merged(tones):
@@ -42,11 +46,11 @@ class GaplessFormatsTest(unittest.TestCase):
         def wav(name, frequency, rate, channels):
             media_files.write_tone_wav(os.path.join(folder.name, name), [(frequency, 1.0)],
                                        rate=rate, channels=channels)
-            files.append((name, frequency, 1.0))
+            files.append((name, frequency, 1.0, 0.0))
 
         def midi(name, note):
             media_files.write_midi(os.path.join(folder.name, name), [(note, 1.0, 120)], program=80)
-            files.append((name, media_files.midi_note_frequency(note), 1.0))
+            files.append((name, media_files.midi_note_frequency(note), 1.0, MIDI_TAIL_MAX_S))
 
         wav("1_cd.wav", 440, 44100, 2)
         wav("2_low_rate_mono.wav", 660, 22050, 1)
@@ -69,9 +73,11 @@ class GaplessFormatsTest(unittest.TestCase):
         gaps = [after.start_s - before.end_s for before, after in zip(segments, segments[1:])]
         self.assertTrue(all(gap <= SILENCE_AT_A_JOIN_S for gap in gaps), heard)
         self.assertEqual(len(tones), len(files), heard)
-        for tone, (name, frequency, seconds) in zip(tones, files):
+        for tone, (name, frequency, seconds, tail_max_s) in zip(tones, files):
             self.assertAlmostEqual(tone.frequency_hz, frequency, delta=frequency * 0.03, msg=f"{name}\n{heard}")
-            self.assertAlmostEqual(tone.duration_s, seconds, delta=HEARD_WITHIN_S, msg=f"{name}\n{heard}")
+            # Whole, and for a MIDI file its ring-out at most as long as allowed.
+            self.assertGreaterEqual(tone.duration_s, seconds - HEARD_WITHIN_S, msg=f"{name}\n{heard}")
+            self.assertLessEqual(tone.duration_s, seconds + tail_max_s + HEARD_WITHIN_S, msg=f"{name}\n{heard}")
 
 
 if __name__ == "__main__":
