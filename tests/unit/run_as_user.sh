@@ -23,12 +23,26 @@ trap 'rm -rf "$copy"' EXIT
 chmod 755 "$copy"
 cp "$program" $libs "$copy/"
 # A sanitiser's suppressions file may lie there too: it goes with them.
+relocate_suppressions() {
+    eval "options=\${$1:-}"
+    [ -n "$options" ] || return 0
+    rewritten=""
+    old_ifs=$IFS
+    IFS=:
+    for option in $options; do
+        case $option in
+        suppressions=*)
+            cp "${option#suppressions=}" "$copy/$1.supp"
+            option="suppressions=$copy/$1.supp"
+            ;;
+        esac
+        rewritten="${rewritten:+$rewritten:}$option"
+    done
+    IFS=$old_ifs
+    export "$1=$rewritten"
+}
 for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-    eval "options=\${$name:-}"
-    file=$(printf '%s' "$options" | sed -n 's/.*suppressions=\([^:]*\).*/\1/p')
-    [ -n "$file" ] || continue
-    cp "$file" "$copy/$name.supp"
-    eval "export $name=\$(printf '%s' \"\$options\" | sed \"s|suppressions=[^:]*|suppressions=$copy/$name.supp|\")"
+    relocate_suppressions "$name"
 done
 cd "$copy"
 status=0
