@@ -169,7 +169,10 @@ TEST_F(HandOverTest, PausedAfterTheHandOverNothingFollowsUntilResumed)
     next = path("b.wav");
     device.open(path("a.wav"));
     device.play();
-    ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 850; }, 3000));
+    // After the hand-over (answered at the first tick with 400 ms or less to
+    // go), and early enough that a tick after the resume prepares the next
+    // file again before the join: paused, the window prepares nothing.
+    ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 750; }, 3000));
     device.pause();
     const std::int32_t held = device.positionMs();
     pumpUntil([] { return false; }, 500);
