@@ -198,7 +198,7 @@ bool Pipeline::handle(GstMessage *message)
         if (!isPictureWindowClosed(message))
             playbackError = PlaybackError{errorText(message), isFromAudioSink(message, playbin)};
         // READY drops the follow-up errors and stops the streaming threads.
-        gst_element_set_state(playbin, GST_STATE_READY);
+        haltStreaming();
         reachEnd(PipelinePhase::Failed);
         return true;
     default:
@@ -483,12 +483,28 @@ void Pipeline::returnToFadeStart()
     waitForState();
 }
 
+// READY waits for every streaming thread to leave its pad; one held in the
+// hand-over's question (asked as soon as playbin has read a short file, long
+// before the end) would never leave, and the window froze with the error
+// unshown. A replay from READY asks the question afresh, from the open file
+// even when the next one had been taken.
+void Pipeline::haltStreaming()
+{
+    handOver.withdraw();
+    gst_element_set_state(playbin, GST_STATE_READY);
+    if (!handOver.taken().isEmpty()) {
+        pushWav = wavNeedsPushedReading(openPath);
+        g_object_set(playbin, "uri", openUri.constData(), nullptr);
+    }
+    handOver.begin();
+}
+
 void Pipeline::startPlaying()
 {
     fader.fadeInNext();
     if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         if (GstOwned<GstMessage> message = busEvents.takeFirst(GST_MESSAGE_ERROR, generation.load(), 0)) {
-            gst_element_set_state(playbin, GST_STATE_READY);
+            haltStreaming();
             phase = PipelinePhase::Halted;
             throw PlayerError(errorText(message.get()));
         }

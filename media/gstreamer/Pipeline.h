@@ -68,6 +68,9 @@ private:
     void withdrawNearEnd();
     std::int32_t earliestEndMs() const;
     void startPlaying();
+    // Halts the streaming threads after a failure, letting go the one a
+    // hand-over holds.
+    void haltStreaming();
     // Fades the sound out first when it is heard now.
     void fadeOutIfPlaying();
     // Before a resume: back to where the fade out began.
