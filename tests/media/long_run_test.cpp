@@ -45,6 +45,10 @@ long residentKb()
     return -1;
 }
 
+// Files the pipeline may hold open for a moment at a file's end (the next
+// file read ahead).
+constexpr int kMomentaryDescriptors = 2;
+
 int openDescriptors()
 {
     DIR *fds = ::opendir("/proc/self/fd");
@@ -184,7 +188,9 @@ TEST(LongRun, FiveHundredFilesPlayOnceInOrderWithoutGrowing)
             std::printf("  growth from file %d to %d: %+ld kB, %+d descriptors\n", kSettledAt, files,
                         last.residentKb - settled.residentKb, last.descriptors - settled.descriptors);
             EXPECT_LE(last.residentKb - settled.residentKb, kAllowedGrowthKb);
-            EXPECT_LE(last.descriptors, settled.descriptors);
+            // A leak grows with every file; at the moment of either reading
+            // the file that follows may already be open, or not yet.
+            EXPECT_LE(last.descriptors, settled.descriptors + kMomentaryDescriptors);
         }
         std::fflush(stdout);
     }
