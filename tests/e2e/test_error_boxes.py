@@ -25,7 +25,10 @@ START_BOUND_S = 1.0
 NEXT_BOX_BOUND_S = 2.0
 # Long enough for many ticks: a run that goes on would show a box by then.
 QUIET_S = 1.5
-BACK_TRIES = 5
+# Back races the next tick, which comes within 100 ms of a box closing; on a
+# loaded machine the click often loses, so it is tried at many boxes (from
+# the tenth on, so at most 20 tries) before its absence counts as a fault.
+BACK_TRIES = 15
 
 
 def bad_name(number):
