@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import media_files  # noqa: E402
 import x_window  # noqa: E402
+from sound_analysis import merged_tones  # noqa: E402
 from harness import Session  # noqa: E402
 
 SECONDS = 1.0
@@ -44,15 +45,6 @@ CASES = {
 }
 
 
-def merged(tones):
-    out = []
-    for tone in tones:
-        if out and abs(tone.frequency_hz - out[-1].frequency_hz) <= 0.03 * tone.frequency_hz:
-            out[-1] = type(tone)(out[-1].start_s, tone.end_s, out[-1].frequency_hz)
-        else:
-            out.append(tone)
-    return out
-
 
 def play(session, argv, cwd, click):
     """Joins' silences and heard minus written lengths, in ms."""
@@ -69,7 +61,7 @@ def play(session, argv, cwd, click):
         recording.stop()
     segments = recording.segments(threshold_dbfs=THRESHOLD_DBFS, min_silence_s=0.001)
     # A synthesised note's attack may read as a short tone of its own.
-    tones = merged([t for t in recording.tone_sequence(segments) if t.duration_s >= 0.03])
+    tones = merged_tones([t for t in recording.tone_sequence(segments) if t.duration_s >= 0.03])
     if len(tones) != 4:
         raise RuntimeError(f"{argv[0]}: heard {len(tones)} tones:\n{recording.describe(segments)}")
     # Silence at a join: the gaps between segments around each tone boundary.

@@ -271,3 +271,15 @@ def half_level_edges(mono, rate, frequency_hz, steady_from_s, steady_to_s):
     steady = float(np.median(level[int(steady_from_s * rate):int(steady_to_s * rate)]))
     above = level > 0.5 * steady
     return list(np.flatnonzero(np.diff(above.astype(np.int8))) / rate)
+
+
+def merged_tones(tones):
+    """Neighbouring tones of one pitch as one: a synthesised note's attack
+    reads a few hertz off its pitch."""
+    out = []
+    for tone in tones:
+        if out and abs(tone.frequency_hz - out[-1].frequency_hz) <= 0.03 * tone.frequency_hz:
+            out[-1] = type(tone)(out[-1].start_s, tone.end_s, out[-1].frequency_hz)
+        else:
+            out.append(tone)
+    return out

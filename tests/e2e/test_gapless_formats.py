@@ -11,6 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
+from sound_analysis import merged_tones  # noqa: E402
 from harness import Session  # noqa: E402
 from player_window import PlayerWindow  # noqa: E402
 
@@ -23,17 +24,6 @@ THRESHOLD_DBFS = -75.0
 # What a MIDI file's last notes may ring on past its last event.
 MIDI_TAIL_MAX_S = 1.0
 
-
-def merged(tones):
-    """Neighbouring tones of one pitch as one: a synthesised note's attack
-    reads a few hertz off its pitch."""
-    out = []
-    for tone in tones:
-        if out and abs(tone.frequency_hz - out[-1].frequency_hz) <= 0.03 * tone.frequency_hz:
-            out[-1] = type(tone)(out[-1].start_s, tone.end_s, out[-1].frequency_hz)
-        else:
-            out.append(tone)
-    return out
 
 
 class GaplessFormatsTest(unittest.TestCase):
@@ -67,7 +57,7 @@ class GaplessFormatsTest(unittest.TestCase):
         recording.wait_for_silence(15, silence_s=1.5, after_s=clicked + 0.2, threshold_dbfs=THRESHOLD_DBFS)
         recording.stop()
         segments = recording.segments(threshold_dbfs=THRESHOLD_DBFS, min_silence_s=0.001, start_s=clicked)
-        tones = merged(recording.tone_sequence(recording.segments(threshold_dbfs=THRESHOLD_DBFS,
+        tones = merged_tones(recording.tone_sequence(recording.segments(threshold_dbfs=THRESHOLD_DBFS,
                                                            min_silence_s=0.5, start_s=clicked)))
         heard = recording.describe(segments) + "\n" + "\n".join(str(t) for t in tones)
         gaps = [after.start_s - before.end_s for before, after in zip(segments, segments[1:])]
