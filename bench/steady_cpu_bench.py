@@ -4,7 +4,8 @@ gst-play-1.0 on the same file through the same private sound server, side by
 side in one run: WAV, MIDI and AVI. Measured as the difference of the
 per-thread figures of /proc/PID/task/*/schedstat between two moments well
 after the start, so start-up is left out; reports medians and ratios, and
-each program's busiest threads.
+each program's busiest threads (medians over the runs, threads of one name
+summed).
 
     bench/steady_cpu_bench.py [--build DIR] [--runs 3] [--seconds 10] [--kinds wav,midi,avi]
 """
@@ -108,8 +109,22 @@ def measure(build, kinds, runs=3, window_s=10.0):
                     for name, (argv, click) in programs.items():
                         total, per_thread = steady(session, argv, folder, click, window_s)
                         results[kind][name].append(total)
-                        threads[(kind, name)] = per_thread
-    return results, threads
+                        threads.setdefault((kind, name), []).append(by_name(per_thread))
+    return results, {key: median_by_name(runs_seen) for key, runs_seen in threads.items()}
+
+
+def by_name(per_thread):
+    """{thread name: CPU per second}, threads of one name summed."""
+    out = {}
+    for (name, _), cpu in per_thread.items():
+        out[name] = out.get(name, 0.0) + cpu
+    return out
+
+
+def median_by_name(runs_seen):
+    """{thread name: median over the runs}, a run without the thread counting 0."""
+    names = {name for run in runs_seen for name in run}
+    return {name: statistics.median(run.get(name, 0.0) for run in runs_seen) for name in names}
 
 
 def print_table(measured):
@@ -121,8 +136,8 @@ def print_table(measured):
         print(f"{kind:<6} {player:11.4f} {peer:13.4f} {player / peer:6.2f}")
     for (kind, name), per_thread in threads.items():
         busiest = sorted(per_thread.items(), key=lambda item: -item[1])[:5]
-        print(f"{name}'s busiest threads, {kind}: " +
-              ", ".join(f"{thread} {cpu:.4f}" for (thread, _), cpu in busiest))
+        print(f"{name}'s busiest threads, {kind} (medians): " +
+              ", ".join(f"{thread} {cpu:.4f}" for thread, cpu in busiest))
 
 
 if __name__ == "__main__":

@@ -105,8 +105,10 @@ QString TFileListBox::FileNameAt(int index) const
 
 int TFileListBox::ItemIndex() const
 {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
+    // The selection's ranges, not its list of indexes, which is built anew
+    // at every call: the progress update asks at every tick.
+    const QItemSelection selected = selectionModel()->selection();
+    return selected.isEmpty() ? -1 : selected.first().top();
 }
 
 void TFileListBox::setItemIndex(int index)

@@ -1,8 +1,10 @@
 #include "Fader.h"
 
-#include <gst/controller/gstdirectcontrolbinding.h>
+#include <gst/audio/audio.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -32,10 +34,8 @@ GstClockTime streamTimeOf(GstPad *pad, GstClockTime pts)
 
 Fader::~Fader()
 {
-    if (volume)
-        gst_object_unref(volume);
-    if (ramp)
-        gst_object_unref(ramp);
+    if (input)
+        gst_object_unref(input);
 }
 
 GstElement *Fader::wrap(GstElement *sink, gulong outputLatencyUs)
@@ -43,90 +43,120 @@ GstElement *Fader::wrap(GstElement *sink, gulong outputLatencyUs)
     heardLatencyUs = outputLatencyUs;
     if (g_object_is_floating(sink))
         gst_object_ref_sink(sink);
-    if (volume)
-        gst_object_unref(volume);
-    if (!ramp) {
-        ramp = gst_interpolation_control_source_new();
-        g_object_set(ramp, "mode", GST_INTERPOLATION_MODE_LINEAR, nullptr);
-    }
-    GstElement *bin = gst_bin_new("faded-audio-sink");
-    gst_object_ref_sink(bin);
-    volume = gst_element_factory_make("volume", nullptr);
-    gst_object_ref(volume);
-    gst_bin_add_many(GST_BIN(bin), volume, sink, nullptr);
-    // The bin holds the sink now.
-    gst_object_unref(sink);
-    gst_element_link(volume, sink);
-    GstPad *input = gst_element_get_static_pad(volume, "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
-    gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &Fader::onBuffer, this, nullptr);
-    gst_object_unref(input);
-    gst_object_add_control_binding(GST_OBJECT(volume),
-                                   gst_direct_control_binding_new_absolute(GST_OBJECT(volume), "volume", ramp));
+    if (input)
+        gst_object_unref(input);
+    input = gst_element_get_static_pad(sink, "sink");
+    if (input)
+        gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          &Fader::onData, this, nullptr);
     std::lock_guard<std::mutex> guard(lock);
-    holdAt(1.0);
     request = Request::None;
-    level = Level::Unity;
-    rampEnd = GST_CLOCK_TIME_NONE;
-    return bin;
+    fadable = false;
+    settle(Level::Unity);
+    return sink;
 }
 
-// Runs on the streaming thread before the volume element sees the buffer, so
-// a ramp placed here applies from the buffer's first sample.
-GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+// Runs on the streaming thread before the sink sees the buffer or event.
+GstPadProbeReturn Fader::onData(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
     auto *self = static_cast<Fader *>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
+        return self->untouched.load(std::memory_order_acquire) ? GST_PAD_PROBE_OK : self->onBuffer(pad, info);
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
+        self->noteFormat(event);
+    return GST_PAD_PROBE_OK;
+}
+
+void Fader::noteFormat(GstEvent *event)
+{
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    GstAudioInfo format;
+    const bool known = caps && gst_audio_info_from_caps(&format, caps);
+    std::lock_guard<std::mutex> guard(lock);
+    fadable = known && GST_AUDIO_INFO_FORMAT(&format) == GST_AUDIO_FORMAT_S16 &&
+              GST_AUDIO_INFO_LAYOUT(&format) == GST_AUDIO_LAYOUT_INTERLEAVED && GST_AUDIO_INFO_RATE(&format) > 0;
+    rate = known ? GST_AUDIO_INFO_RATE(&format) : 0;
+    channels = known ? GST_AUDIO_INFO_CHANNELS(&format) : 0;
+}
+
+// A fade that was asked for begins at this buffer's first sample; one under
+// way goes on; once over, the level is held where it ended, at any time (a
+// replay from the start included).
+GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info)
+{
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
     const GstClockTime at = streamTimeOf(pad, GST_BUFFER_PTS(buffer));
-    std::lock_guard<std::mutex> guard(self->lock);
-    switch (std::exchange(self->request, Request::None)) {
+    std::lock_guard<std::mutex> guard(lock);
+    switch (std::exchange(request, Request::None)) {
     case Request::FadeOut:
-        self->rampFrom(at, 1.0, 0.0);
-        self->level = Level::FadingOut;
-        self->placed.notify_all();
-        return GST_PAD_PROBE_OK;
+        startRamp(at, Level::FadingOut);
+        placed.notify_all();
+        break;
     case Request::FadeIn:
-        self->rampFrom(at, 0.0, 1.0);
-        self->level = Level::FadingIn;
-        return GST_PAD_PROBE_OK;
+        startRamp(at, Level::FadingIn);
+        break;
     case Request::None:
+        if (GST_CLOCK_TIME_IS_VALID(rampEnd) && at >= rampEnd) {
+            if (level == Level::FadingOut)
+                settle(Level::Silent);
+            else if (level == Level::FadingIn)
+                settle(Level::Unity);
+        }
         break;
     }
-    // Once a ramp is over, the volume is held where it ended, at any time
-    // (a replay from the start included).
-    if (GST_CLOCK_TIME_IS_VALID(self->rampEnd) && at >= self->rampEnd) {
-        if (self->level == Level::FadingOut) {
-            self->holdAt(0.0);
-            self->level = Level::Silent;
-        } else if (self->level == Level::FadingIn) {
-            self->holdAt(1.0);
-            self->level = Level::Unity;
-            self->rampEnd = GST_CLOCK_TIME_NONE;
-        }
-    }
+    if (level != Level::Unity)
+        applyGain(info, at);
     return GST_PAD_PROBE_OK;
 }
 
-// The volume always follows the ramp's points: a volume element left at
-// unity with no control runs in passthrough, and takes up a control added
-// later only from its next buffer, which cut the first fade out short.
-void Fader::rampFrom(GstClockTime streamTime, double from, double to)
+void Fader::startRamp(GstClockTime streamTime, Level fading)
 {
-    auto *points = GST_TIMED_VALUE_CONTROL_SOURCE(ramp);
-    gst_timed_value_control_source_unset_all(points);
-    gst_timed_value_control_source_set(points, 0, from);
-    gst_timed_value_control_source_set(points, streamTime, from);
-    gst_timed_value_control_source_set(points, streamTime + kFadeTime, to);
+    level = fading;
     rampEnd = streamTime + kFadeTime;
+    untouched.store(false, std::memory_order_release);
 }
 
-void Fader::holdAt(double value)
+// Unity leaves the ramp's end behind; silence keeps it, for fadedFrom.
+void Fader::settle(Level settled)
 {
-    auto *points = GST_TIMED_VALUE_CONTROL_SOURCE(ramp);
-    gst_timed_value_control_source_unset_all(points);
-    gst_timed_value_control_source_set(points, 0, value);
+    level = settled;
+    if (settled == Level::Unity)
+        rampEnd = GST_CLOCK_TIME_NONE;
+    untouched.store(settled == Level::Unity && request == Request::None, std::memory_order_release);
+}
+
+double Fader::gainAt(GstClockTime streamTime) const
+{
+    if (level == Level::Silent)
+        return 0.0;
+    const double start = double(rampEnd) - double(kFadeTime);
+    const double done = std::clamp((double(streamTime) - start) / double(kFadeTime), 0.0, 1.0);
+    return level == Level::FadingOut ? 1.0 - done : done;
+}
+
+void Fader::applyGain(GstPadProbeInfo *info, GstClockTime streamTime)
+{
+    if (!fadable || channels <= 0)
+        return;
+    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE))
+        return;
+    auto *samples = reinterpret_cast<gint16 *>(map.data);
+    const gsize frames = map.size / (sizeof(gint16) * gsize(channels));
+    for (gsize i = 0; i < frames; ++i) {
+        const double gain = gainAt(streamTime + gst_util_uint64_scale_int(i, GST_SECOND, rate));
+        for (int c = 0; c < channels; ++c) {
+            gint16 &sample = samples[i * gsize(channels) + gsize(c)];
+            sample = gint16(std::lround(sample * gain));
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
 }
 
 void Fader::fadeOut(GstElement *pipeline)
@@ -134,12 +164,14 @@ void Fader::fadeOut(GstElement *pipeline)
     GstClockTime end = GST_CLOCK_TIME_NONE;
     {
         std::unique_lock<std::mutex> guard(lock);
-        if (!volume || level == Level::Silent || level == Level::FadingOut || !soundFlows())
+        if (!input || level == Level::Silent || level == Level::FadingOut || !soundFlows())
             return;
         request = Request::FadeOut;
+        untouched.store(false, std::memory_order_release);
         if (!placed.wait_for(guard, kPlaceTimeout, [this] { return request == Request::None; })) {
             // Nothing flows (the file's end has been handed on): nothing to fade.
             request = Request::None;
+            settle(level);
             return;
         }
         end = rampEnd;
@@ -157,13 +189,7 @@ void Fader::fadeOut(GstElement *pipeline)
 }
 
 // A file with no sound (a silent video) never links the audio sink.
-bool Fader::soundFlows() const
-{
-    GstPad *input = gst_element_get_static_pad(volume, "sink");
-    const bool negotiated = gst_pad_has_current_caps(input);
-    gst_object_unref(input);
-    return negotiated;
-}
+bool Fader::soundFlows() const { return gst_pad_has_current_caps(input); }
 
 GstClockTime Fader::fadedFrom()
 {
@@ -177,6 +203,8 @@ GstClockTime Fader::fadedFrom()
 void Fader::fadeInNext()
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (level == Level::Silent || level == Level::FadingOut)
+    if (level == Level::Silent || level == Level::FadingOut) {
         request = Request::FadeIn;
+        untouched.store(false, std::memory_order_release);
+    }
 }

@@ -1,20 +1,20 @@
 #pragma once
 
-#include <gst/controller/gstinterpolationcontrolsource.h>
 #include <gst/gst.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 // Fades the sound out and in over a few milliseconds, so Pause, Stop and a
-// change of file make no click, and a resume after them none either. A
-// volume element before the audio sink carries each fade as a ramp, sample
-// by sample; nothing else is ever faded, so a file starts and ends as it was
-// written.
+// change of file make no click, and a resume after them none either. The
+// fade is applied to the samples on their way into the sink, one gain per
+// frame; between fades the samples pass untouched and cost nothing, and
+// nothing else is ever faded, so a file starts and ends as it was written.
 //
 // The sound server holds what the sink was given for a while, so a fade made
-// at the volume element is heard only that much later: fadeOut waits until
-// the pipeline's position has passed the faded samples before it returns.
+// at the sink's input is heard only that much later: fadeOut waits until the
+// pipeline's position has passed the faded samples before it returns.
 class Fader {
 public:
     Fader() = default;
@@ -22,8 +22,9 @@ public:
     Fader(const Fader &) = delete;
     Fader &operator=(const Fader &) = delete;
 
-    // The sink behind a volume element, as one bin to give playbin. Takes the
-    // caller's reference to sink; the bin is returned with one of its own.
+    // Fades what sink is given from now on; sink must take interleaved
+    // signed 16-bit samples (the output format), others pass unfaded. Takes
+    // the caller's reference to sink and returns it with one of its own.
     // Only while the pipeline is stopped (NULL or READY). outputLatencyUs:
     // how long the sink's output still holds what its position has passed.
     GstElement *wrap(GstElement *sink, gulong outputLatencyUs);
@@ -44,21 +45,31 @@ private:
     enum class Request { None, FadeOut, FadeIn };
     enum class Level { Unity, FadingOut, Silent, FadingIn };
 
-    static GstPadProbeReturn onBuffer(GstPad *pad, GstPadProbeInfo *info, gpointer data);
-    void rampFrom(GstClockTime streamTime, double from, double to);
-    void holdAt(double volume);
+    static GstPadProbeReturn onData(GstPad *pad, GstPadProbeInfo *info, gpointer data);
+    void noteFormat(GstEvent *caps);
+    GstPadProbeReturn onBuffer(GstPad *pad, GstPadProbeInfo *info);
+    void startRamp(GstClockTime streamTime, Level fading);
+    void applyGain(GstPadProbeInfo *info, GstClockTime streamTime);
+    double gainAt(GstClockTime streamTime) const;
+    void settle(Level level);
     bool soundFlows() const;
 
     gulong heardLatencyUs = 0;
-    GstElement *volume = nullptr;
-    GstControlSource *ramp = nullptr;
+    GstPad *input = nullptr;
 
+    // Read by the streaming thread without the lock, so a buffer between
+    // fades passes with no more than this one load.
+    std::atomic<bool> untouched{true};
     std::mutex lock;
     std::condition_variable placed;
     // Below, guarded by lock. The streaming thread places each requested
     // fade at the first buffer it hands on afterwards.
     Request request = Request::None;
     Level level = Level::Unity;
-    // Stream time at which the current ramp ends.
+    // Stream time at which the current ramp ends; none at unity.
     GstClockTime rampEnd = GST_CLOCK_TIME_NONE;
+    // The input's format: only 16-bit samples are faded.
+    bool fadable = false;
+    int rate = 0;
+    int channels = 0;
 };

@@ -16,6 +16,8 @@ constexpr int kChannels = 2;
 constexpr float kCeiling = 0.891f; // -1 dBFS
 // The limiter's recovery: about 80 ms back to unity.
 const float kRelease = 1.0f - std::exp(-1.0f / (0.08f * kRate));
+// A gain this close to unity (-0.00001 dB) counts as unity.
+constexpr float kUnityNear = 0.999999f;
 
 // The ring-out is rendered in steps and ends at the first step quieter
 // than this, or at kMidiTailMax.
@@ -36,14 +38,33 @@ gpointer shareState(const SharedState &state) { return new SharedState(state); }
 void releaseState(gpointer data) { delete static_cast<SharedState *>(data); }
 MidiState *stateOf(gpointer data) { return static_cast<SharedState *>(data)->get(); }
 
+// The loudest sample of a buffer, of either channel.
+float peakOf(const float *samples, gsize count)
+{
+    float peak = 0.0f;
+    for (gsize i = 0; i < count; ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
 // Turns the synthesiser's output down where it would pass the ceiling; the
-// gain drops on the sample that needs it, so nothing is ever clipped.
+// gain drops on the sample that needs it, so nothing is ever clipped. A
+// buffer below the ceiling at unity gain, nearly every one, is only read.
 GstPadProbeReturn limit(GstPad *, GstPadProbeInfo *info, gpointer data)
 {
     MidiState *state = stateOf(data);
+    GstMapInfo map;
+    if (state->limiterGain == 1.0f &&
+        gst_buffer_map(GST_PAD_PROBE_INFO_BUFFER(info), &map, GST_MAP_READ)) {
+        const float peak = peakOf(reinterpret_cast<const float *>(map.data), map.size / sizeof(float));
+        gst_buffer_unmap(GST_PAD_PROBE_INFO_BUFFER(info), &map);
+        if (peak <= kCeiling) {
+            state->lastOutputPeak = peak;
+            return GST_PAD_PROBE_OK;
+        }
+    }
     GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE))
         return GST_PAD_PROBE_OK;
     auto *samples = reinterpret_cast<float *>(map.data);
@@ -60,7 +81,8 @@ GstPadProbeReturn limit(GstPad *, GstPadProbeInfo *info, gpointer data)
         frame[1] *= gain;
         peak = std::max(peak, level * gain);
     }
-    state->limiterGain = gain;
+    // The recovery creeps toward unity without reaching it in floats.
+    state->limiterGain = gain > kUnityNear ? 1.0f : gain;
     state->lastOutputPeak = peak;
     gst_buffer_unmap(buffer, &map);
     return GST_PAD_PROBE_OK;

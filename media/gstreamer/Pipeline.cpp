@@ -77,6 +77,19 @@ Pipeline::~Pipeline()
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
     gst_object_unref(playbin);
+    if (audioSink)
+        gst_object_unref(audioSink);
+}
+
+void Pipeline::useAudioSink(GstElement *sink)
+{
+    if (audioSink)
+        gst_object_unref(audioSink);
+    audioSink = GST_ELEMENT(gst_object_ref(sink));
+    // playbin keeps its own reference.
+    GstElement *output = withFixedOutputFormat(sink);
+    g_object_set(playbin, "audio-sink", output, nullptr);
+    gst_object_unref(output);
 }
 
 void Pipeline::build()
@@ -103,11 +116,8 @@ void Pipeline::build()
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagVideo, nullptr);
     fixElementsAsAdded(playbin, &pushWav);
     try {
-        if (!sinks.audio.isEmpty()) {
-            GstElement *sink = fader.wrap(sinkFromDescription(sinks.audio), 0);
-            g_object_set(playbin, "audio-sink", sink, nullptr);
-            gst_object_unref(sink);
-        }
+        if (!sinks.audio.isEmpty())
+            useAudioSink(fader.wrap(sinkFromDescription(sinks.audio), 0));
         // Left unset, playbin makes its own autovideosink only for a file
         // with a picture; a preset one is readied at every open, which
         // cost a sound file about 150 ms between files.
@@ -391,14 +401,9 @@ void Pipeline::open(const QString &path)
     GstOwned<GError> ownedError(error);
     if (!uri)
         throw PlayerError(withFileName(QString::fromUtf8(error ? error->message : "Unknown error code"), name));
-    if (sinks.audio.isEmpty()) {
-        // playbin keeps its own reference.
-        GstElement *sink =
-            fader.wrap(openDesktopAudioSink(isAviFile(fileSystemPath) ? MediaRole::Video : MediaRole::Music),
-                       kServerOutputUs);
-        g_object_set(playbin, "audio-sink", sink, nullptr);
-        gst_object_unref(sink);
-    }
+    if (sinks.audio.isEmpty())
+        useAudioSink(fader.wrap(openDesktopAudioSink(isAviFile(fileSystemPath) ? MediaRole::Video : MediaRole::Music),
+                                kServerOutputUs));
 
     generation.fetch_add(1);
     postedErrors->forget();
@@ -621,7 +626,12 @@ std::int32_t Pipeline::positionMs() const
         break;
     }
     gint64 ns = 0;
-    if (gst_element_query_position(playbin, GST_FORMAT_TIME, &ns))
+    // A sound file's position is its sink's: asked directly, the question
+    // skips the walk through playbin's bins, which cost the GUI thread most of
+    // what a tick of the gauge costs.
+    const bool known = (!hasVideo && audioSink && gst_element_query_position(audioSink, GST_FORMAT_TIME, &ns)) ||
+                       gst_element_query_position(playbin, GST_FORMAT_TIME, &ns);
+    if (known)
         lastPositionMs = knownLengthMs > 0 ? std::min(clampToMs(ns), knownLengthMs) : clampToMs(ns);
     return lastPositionMs;
 }

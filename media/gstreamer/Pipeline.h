@@ -83,6 +83,8 @@ private:
     void adopt(const QByteArray &fileSystemPath);
     // Stops what followed the open file and holds the open file again.
     void restOnOwnFile();
+    // Sends the sound to sink (faded), in the output format.
+    void useAudioSink(GstElement *sink);
 
     MediaSinks sinks;
     // Every audio sink sits behind it: Pause, Stop and a change of file fade
@@ -92,6 +94,8 @@ private:
     // to it.
     QObject notifier;
     GstElement *playbin = nullptr;
+    // The sink the sound ends in, within playbin's (held for positions).
+    GstElement *audioSink = nullptr;
     GstBus *bus = nullptr;
     std::optional<QString> initError;
     std::unique_ptr<PostedErrorLog> postedErrors;

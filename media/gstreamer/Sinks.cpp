@@ -15,35 +15,6 @@ constexpr const char *kDesktopAudioSinks[] = {"pulsesink", "alsasink"};
 // into the past and were dropped. Rendered this much later, they are heard.
 constexpr gint64 kFreshStreamMarginNs = 20 * GST_MSECOND;
 
-// The one format the sound server is sent, whatever the file: a file that
-// follows another of a different rate, width or channel count is converted
-// in the pipeline (playbin's own converter, ahead of the sink), so the
-// server's stream is never renegotiated, which drained it and dropped about
-// 100 ms at the join. CD audio passes unconverted.
-constexpr const char *kOutputFormat = "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved";
-
-// The sink behind a converter and a filter that hold its input to the
-// output format. The converter does not dither: a synthesiser's float output
-// then costs its thread about as little as a WAV's.
-GstElement *withFixedOutputFormat(GstElement *sink)
-{
-    GstElement *bin = gst_bin_new("fixed-format-audio-sink");
-    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
-    g_object_set(convert, "dithering", 0, "noise-shaping", 0, nullptr);
-    GstCaps *caps = gst_caps_from_string(kOutputFormat);
-    g_object_set(filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    gst_bin_add_many(GST_BIN(bin), convert, filter, sink, nullptr);
-    gst_element_link_many(convert, filter, sink, nullptr);
-    GstPad *input = gst_element_get_static_pad(convert, "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
-    gst_object_unref(input);
-    // The bin now holds the sink; the caller's reference goes with the bin.
-    gst_object_unref(sink);
-    return GST_ELEMENT(gst_object_ref_sink(bin));
-}
-
 // Sound buffered in the server past what was handed to the sink: a fade
 // made before the sink is heard only after it, so it is kept short.
 constexpr gint64 kServerBufferUs = 60 * 1000;
@@ -70,7 +41,37 @@ void showInMixer(GstElement *sink, MediaRole role)
         g_object_set(sink, "buffer-time", kServerBufferUs, "latency-time", kServerChunkUs, nullptr);
 }
 
+// The one format the sound server is sent, whatever the file: a file that
+// follows another of a different rate, width or channel count is converted
+// in the pipeline (playbin's own converter, ahead of the sink), so the
+// server's stream is never renegotiated, which drained it and dropped about
+// 100 ms at the join. CD audio passes unconverted.
+constexpr const char *kOutputFormat = "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved";
+
 } // namespace
+
+// The sink behind a converter and a filter that hold its input to the
+// output format. The converter does not dither: a synthesiser's float output
+// then costs its thread about as little as a WAV's.
+GstElement *withFixedOutputFormat(GstElement *sink)
+{
+    GstElement *bin = gst_bin_new("fixed-format-audio-sink");
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
+    g_object_set(convert, "dithering", 0, "noise-shaping", 0, nullptr);
+    GstCaps *caps = gst_caps_from_string(kOutputFormat);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(bin), convert, filter, sink, nullptr);
+    gst_element_link_many(convert, filter, sink, nullptr);
+    GstPad *input = gst_element_get_static_pad(convert, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
+    gst_object_unref(input);
+    // The bin now holds the sink; the caller's reference goes with the bin.
+    gst_object_unref(sink);
+    return GST_ELEMENT(gst_object_ref_sink(bin));
+}
+
 
 GstElement *sinkFromDescription(const QString &description)
 {
@@ -96,7 +97,7 @@ GstElement *openDesktopAudioSink(MediaRole role)
         showInMixer(sink, role);
         g_object_set(sink, "ts-offset", kFreshStreamMarginNs, nullptr);
         if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
-            return withFixedOutputFormat(sink);
+            return sink;
         gst_element_set_state(sink, GST_STATE_NULL);
         gst_object_unref(sink);
     }

@@ -20,5 +20,9 @@ inline constexpr GstClockTime kDesktopSinkSeekLoss = 50 * GST_MSECOND;
 // The desktop's sound output, readied, named "Player" with the player's icon
 // and the role; raises PlayerError when none opens.
 GstElement *openDesktopAudioSink(MediaRole role);
+// The sink behind a converter to the one format the sound server is sent,
+// as one bin to give playbin. Takes the caller's reference to sink; the bin
+// is returned with one of its own.
+GstElement *withFixedOutputFormat(GstElement *sink);
 // Keeps autovideosink from video sinks that cannot serve a desktop window.
 void excludeUnsafeVideoSinks();
