@@ -1,10 +1,9 @@
 #include "Fader.h"
 
-#include <gst/audio/audio.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -51,7 +50,7 @@ GstElement *Fader::wrap(GstElement *sink, gulong outputLatencyUs)
                           &Fader::onData, this, nullptr);
     std::lock_guard<std::mutex> guard(lock);
     request = Request::None;
-    fadable = false;
+    format = GST_AUDIO_FORMAT_UNKNOWN;
     settle(Level::Unity);
     return sink;
 }
@@ -72,13 +71,14 @@ void Fader::noteFormat(GstEvent *event)
 {
     GstCaps *caps = nullptr;
     gst_event_parse_caps(event, &caps);
-    GstAudioInfo format;
-    const bool known = caps && gst_audio_info_from_caps(&format, caps);
+    GstAudioInfo info;
+    const bool known = caps && gst_audio_info_from_caps(&info, caps) &&
+                       GST_AUDIO_INFO_LAYOUT(&info) == GST_AUDIO_LAYOUT_INTERLEAVED && GST_AUDIO_INFO_RATE(&info) > 0 &&
+                       GST_AUDIO_INFO_CHANNELS(&info) > 0;
     std::lock_guard<std::mutex> guard(lock);
-    fadable = known && GST_AUDIO_INFO_FORMAT(&format) == GST_AUDIO_FORMAT_S16 &&
-              GST_AUDIO_INFO_LAYOUT(&format) == GST_AUDIO_LAYOUT_INTERLEAVED && GST_AUDIO_INFO_RATE(&format) > 0;
-    rate = known ? GST_AUDIO_INFO_RATE(&format) : 0;
-    channels = known ? GST_AUDIO_INFO_CHANNELS(&format) : 0;
+    format = known ? GST_AUDIO_INFO_FORMAT(&info) : GST_AUDIO_FORMAT_UNKNOWN;
+    rate = known ? GST_AUDIO_INFO_RATE(&info) : 0;
+    channels = known ? GST_AUDIO_INFO_CHANNELS(&info) : 0;
 }
 
 // A fade that was asked for begins at this buffer's first sample; one under
@@ -140,23 +140,31 @@ double Fader::gainAt(GstClockTime streamTime) const
 
 void Fader::applyGain(GstPadProbeInfo *info, GstClockTime streamTime)
 {
-    if (!fadable || channels <= 0)
+    if (format != GST_AUDIO_FORMAT_S16 && format != GST_AUDIO_FORMAT_F32)
         return;
     GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE))
         return;
-    auto *samples = reinterpret_cast<gint16 *>(map.data);
-    const gsize frames = map.size / (sizeof(gint16) * gsize(channels));
+    if (format == GST_AUDIO_FORMAT_S16)
+        scale(reinterpret_cast<gint16 *>(map.data), map.size / (sizeof(gint16) * gsize(channels)), streamTime);
+    else
+        scale(reinterpret_cast<float *>(map.data), map.size / (sizeof(float) * gsize(channels)), streamTime);
+    gst_buffer_unmap(buffer, &map);
+}
+
+template <typename Sample> void Fader::scale(Sample *samples, gsize frames, GstClockTime streamTime) const
+{
     for (gsize i = 0; i < frames; ++i) {
         const double gain = gainAt(streamTime + gst_util_uint64_scale_int(i, GST_SECOND, rate));
-        for (int c = 0; c < channels; ++c) {
-            gint16 &sample = samples[i * gsize(channels) + gsize(c)];
-            sample = gint16(std::lround(sample * gain));
+        for (Sample *sample = samples + i * gsize(channels), *end = sample + channels; sample < end; ++sample) {
+            if constexpr (std::is_integral_v<Sample>)
+                *sample = Sample(std::lround(*sample * gain));
+            else
+                *sample = Sample(*sample * gain);
         }
     }
-    gst_buffer_unmap(buffer, &map);
 }
 
 void Fader::fadeOut(GstElement *pipeline)

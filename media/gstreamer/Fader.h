@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <atomic>
@@ -23,7 +24,7 @@ public:
     Fader &operator=(const Fader &) = delete;
 
     // Fades what sink is given from now on; sink must take interleaved
-    // signed 16-bit samples (the output format), others pass unfaded. Takes
+    // 16-bit or float samples (the output formats), others pass unfaded. Takes
     // the caller's reference to sink and returns it with one of its own.
     // Only while the pipeline is stopped (NULL or READY). outputLatencyUs:
     // how long the sink's output still holds what its position has passed.
@@ -50,6 +51,7 @@ private:
     GstPadProbeReturn onBuffer(GstPad *pad, GstPadProbeInfo *info);
     void startRamp(GstClockTime streamTime, Level fading);
     void applyGain(GstPadProbeInfo *info, GstClockTime streamTime);
+    template <typename Sample> void scale(Sample *samples, gsize frames, GstClockTime streamTime) const;
     double gainAt(GstClockTime streamTime) const;
     void settle(Level level);
     bool soundFlows() const;
@@ -68,8 +70,8 @@ private:
     Level level = Level::Unity;
     // Stream time at which the current ramp ends; none at unity.
     GstClockTime rampEnd = GST_CLOCK_TIME_NONE;
-    // The input's format: only 16-bit samples are faded.
-    bool fadable = false;
+    // The input's format.
+    GstAudioFormat format = GST_AUDIO_FORMAT_UNKNOWN;
     int rate = 0;
     int channels = 0;
 };

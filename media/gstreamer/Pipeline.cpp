@@ -81,13 +81,13 @@ Pipeline::~Pipeline()
         gst_object_unref(audioSink);
 }
 
-void Pipeline::useAudioSink(GstElement *sink)
+void Pipeline::useAudioSink(GstElement *sink, OutputFormat format)
 {
     if (audioSink)
         gst_object_unref(audioSink);
     audioSink = GST_ELEMENT(gst_object_ref(sink));
     // playbin keeps its own reference.
-    GstElement *output = withFixedOutputFormat(sink);
+    GstElement *output = withFixedOutputFormat(sink, format);
     g_object_set(playbin, "audio-sink", output, nullptr);
     gst_object_unref(output);
 }
@@ -117,7 +117,7 @@ void Pipeline::build()
     fixElementsAsAdded(playbin, &pushWav);
     try {
         if (!sinks.audio.isEmpty())
-            useAudioSink(fader.wrap(sinkFromDescription(sinks.audio), 0));
+            useAudioSink(fader.wrap(sinkFromDescription(sinks.audio), 0), OutputFormat::Integer16);
         // Left unset, playbin makes its own autovideosink only for a file
         // with a picture; a preset one is readied at every open, which
         // cost a sound file about 150 ms between files.
@@ -401,9 +401,13 @@ void Pipeline::open(const QString &path)
     GstOwned<GError> ownedError(error);
     if (!uri)
         throw PlayerError(withFileName(QString::fromUtf8(error ? error->message : "Unknown error code"), name));
-    if (sinks.audio.isEmpty())
+    if (sinks.audio.isEmpty()) {
+        // Each file opened afresh gets a stream of its own; its kind chooses
+        // the format, which the files joined to it are converted to.
         useAudioSink(fader.wrap(openDesktopAudioSink(isAviFile(fileSystemPath) ? MediaRole::Video : MediaRole::Music),
-                                kServerOutputUs));
+                                kServerOutputUs),
+                     playsMidi ? OutputFormat::Float32 : OutputFormat::Integer16);
+    }
 
     generation.fetch_add(1);
     postedErrors->forget();

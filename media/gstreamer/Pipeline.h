@@ -6,6 +6,7 @@
 #include "HandOver.h"
 #include "LostErrorTracer.h"
 #include "PipelinePhase.h"
+#include "Sinks.h"
 
 #include <QObject>
 #include <QString>
@@ -83,8 +84,8 @@ private:
     void adopt(const QByteArray &fileSystemPath);
     // Stops what followed the open file and holds the open file again.
     void restOnOwnFile();
-    // Sends the sound to sink (faded), in the output format.
-    void useAudioSink(GstElement *sink);
+    // Sends the sound to sink (faded), in that format.
+    void useAudioSink(GstElement *sink, OutputFormat format);
 
     MediaSinks sinks;
     // Every audio sink sits behind it: Pause, Stop and a change of file fade

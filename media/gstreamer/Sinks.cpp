@@ -41,25 +41,26 @@ void showInMixer(GstElement *sink, MediaRole role)
         g_object_set(sink, "buffer-time", kServerBufferUs, "latency-time", kServerChunkUs, nullptr);
 }
 
-// The one format the sound server is sent, whatever the file: a file that
-// follows another of a different rate, width or channel count is converted
-// in the pipeline (playbin's own converter, ahead of the sink), so the
-// server's stream is never renegotiated, which drained it and dropped about
-// 100 ms at the join. CD audio passes unconverted.
-constexpr const char *kOutputFormat = "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved";
+// The one format the sound server is sent for as long as the sink lives: a
+// file that follows another of a different rate, width or channel count is
+// converted in the pipeline, so the server's stream is never renegotiated,
+// which drained it and dropped about 100 ms at the join. CD audio passes
+// unconverted in the one, a synthesiser's output in the other.
+constexpr const char *kInteger16Format = "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved";
+constexpr const char *kFloat32Format = "audio/x-raw,format=F32LE,rate=44100,channels=2,layout=interleaved";
 
 } // namespace
 
 // The sink behind a converter and a filter that hold its input to the
-// output format. The converter does not dither: a synthesiser's float output
-// then costs its thread about as little as a WAV's.
-GstElement *withFixedOutputFormat(GstElement *sink)
+// output format. The converter does not dither: a file converted at a join
+// then costs its thread about as little as one that is not.
+GstElement *withFixedOutputFormat(GstElement *sink, OutputFormat format)
 {
     GstElement *bin = gst_bin_new("fixed-format-audio-sink");
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
     g_object_set(convert, "dithering", 0, "noise-shaping", 0, nullptr);
-    GstCaps *caps = gst_caps_from_string(kOutputFormat);
+    GstCaps *caps = gst_caps_from_string(format == OutputFormat::Float32 ? kFloat32Format : kInteger16Format);
     g_object_set(filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
     gst_bin_add_many(GST_BIN(bin), convert, filter, sink, nullptr);

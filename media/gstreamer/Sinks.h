@@ -20,9 +20,12 @@ inline constexpr GstClockTime kDesktopSinkSeekLoss = 50 * GST_MSECOND;
 // The desktop's sound output, readied, named "Player" with the player's icon
 // and the role; raises PlayerError when none opens.
 GstElement *openDesktopAudioSink(MediaRole role);
-// The sink behind a converter to the one format the sound server is sent,
-// as one bin to give playbin. Takes the caller's reference to sink; the bin
-// is returned with one of its own.
-GstElement *withFixedOutputFormat(GstElement *sink);
+// The samples the sound server is sent, one format for as long as a sink
+// lives: 16-bit (CD audio), or float (a synthesiser's own output).
+enum class OutputFormat { Integer16, Float32 };
+// The sink behind a converter to that format, as one bin to give playbin.
+// Takes the caller's reference to sink; the bin is returned with one of its
+// own.
+GstElement *withFixedOutputFormat(GstElement *sink, OutputFormat format);
 // Keeps autovideosink from video sinks that cannot serve a desktop window.
 void excludeUnsafeVideoSinks();

@@ -25,31 +25,45 @@ THRESHOLD_DBFS = -75.0
 MIDI_TAIL_MAX_S = 1.0
 
 
+# Each run starts on its first file, whose kind sets the one format the sound
+# server is sent (16-bit from a WAV, float from a MIDI file): (file, Hz,
+# rate, channels), a rate of None for MIDI. Each run ends on a WAV: a MIDI
+# file's ring-out fading into silence passes through its overtones, which the
+# analysis would hear as tones of their own.
+RUNS = {
+    "from a WAV": [("1_cd.wav", 440, 44100, 2), ("2_low_rate_mono.wav", 660, 22050, 1),
+                   ("3_square.mid", 81, None, None), ("4_square.mid", 76, None, None),
+                   ("5_dat.wav", 550, 48000, 2)],
+    "from a MIDI file": [("1_square.mid", 81, None, None), ("2_dat.wav", 550, 48000, 2),
+                         ("3_low_rate_mono.wav", 392, 22050, 1), ("4_square.mid", 76, None, None),
+                         ("5_cd.wav", 440, 44100, 2)],
+}
+
 
 class GaplessFormatsTest(unittest.TestCase):
     def test_a_change_of_format_or_kind_costs_at_most_10_ms_and_nothing_of_either_file(self):
+        for run, written in RUNS.items():
+            with self.subTest(run):
+                self.check_run(run, written)
+
+    def check_run(self, run, written):
         folder = tempfile.TemporaryDirectory(prefix="player-e2e-gapless-formats-")
         self.addCleanup(folder.cleanup)
-        # (file, Hz heard, seconds written)
+        # (file, Hz heard, seconds written, ring-out allowed)
         files = []
+        for name, pitch, rate, channels in written:
+            path = os.path.join(folder.name, name)
+            if rate is None:
+                media_files.write_midi(path, [(pitch, 1.0, 120)], program=80)
+                files.append((name, media_files.midi_note_frequency(pitch), 1.0, MIDI_TAIL_MAX_S))
+            else:
+                media_files.write_tone_wav(path, [(pitch, 1.0)], rate=rate, channels=channels)
+                files.append((name, pitch, 1.0, 0.0))
+        with Session("gapless_formats_" + run.replace(" ", "_")) as session:
+            self.listen(session, folder.name, files)
 
-        def wav(name, frequency, rate, channels):
-            media_files.write_tone_wav(os.path.join(folder.name, name), [(frequency, 1.0)],
-                                       rate=rate, channels=channels)
-            files.append((name, frequency, 1.0, 0.0))
-
-        def midi(name, note):
-            media_files.write_midi(os.path.join(folder.name, name), [(note, 1.0, 120)], program=80)
-            files.append((name, media_files.midi_note_frequency(note), 1.0, MIDI_TAIL_MAX_S))
-
-        wav("1_cd.wav", 440, 44100, 2)
-        wav("2_low_rate_mono.wav", 660, 22050, 1)
-        midi("3_square.mid", 81)
-        midi("4_square.mid", 76)
-        wav("5_dat.wav", 550, 48000, 2)
-        session = Session("gapless_formats").__enter__()
-        self.addCleanup(session.close)
-        player = PlayerWindow(session, folder.name)
+    def listen(self, session, folder, files):
+        player = PlayerWindow(session, folder)
         recording = session.record()
         clicked = recording.seconds_at(time.monotonic())
         player.click_row(0)
