@@ -64,7 +64,23 @@ GstPadProbeReturn Fader::onData(GstPad *pad, GstPadProbeInfo *info, gpointer dat
     GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
     if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
         self->noteFormat(event);
+    else if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START)
+        self->noteNewStream();
     return GST_PAD_PROBE_OK;
+}
+
+// A ramp's times are those of the stream it was placed in; the next file's
+// run from its own start, where a fade begun in the last moments of the file
+// before would hold it at that fade's start level (silent, or full during a
+// fade out) up to the same time of its own. So a new stream ends any ramp.
+void Fader::noteNewStream()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    streamChangedSinceFadeOut_ = true;
+    if (level == Level::FadingOut)
+        settle(Level::Silent);
+    else if (level == Level::FadingIn)
+        settle(Level::Unity);
 }
 
 void Fader::noteFormat(GstEvent *event)
@@ -94,6 +110,7 @@ GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info)
     switch (std::exchange(request, Request::None)) {
     case Request::FadeOut:
         startRamp(at, Level::FadingOut);
+        streamChangedSinceFadeOut_ = false;
         placed.notify_all();
         break;
     case Request::FadeIn:
@@ -172,6 +189,7 @@ void Fader::fadeOut(GstElement *pipeline)
     GstClockTime end = GST_CLOCK_TIME_NONE;
     {
         std::unique_lock<std::mutex> guard(lock);
+        streamChangedSinceFadeOut_ = false;
         if (!input || level == Level::Silent || level == Level::FadingOut || !soundFlows())
             return;
         request = Request::FadeOut;
@@ -206,6 +224,12 @@ GstClockTime Fader::fadedFrom()
         rampEnd < kFadeTime)
         return GST_CLOCK_TIME_NONE;
     return rampEnd - kFadeTime;
+}
+
+bool Fader::streamChangedSinceFadeOut()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return streamChangedSinceFadeOut_;
 }
 
 void Fader::fadeInNext()

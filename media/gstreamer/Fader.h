@@ -41,6 +41,9 @@ public:
     // out; none otherwise. The faded samples the server still held are
     // silent, so a resume from here loses nothing.
     GstClockTime fadedFrom();
+    // Whether the next file's stream began since the last fade out was
+    // placed: that fade began in the file before.
+    bool streamChangedSinceFadeOut();
 
 private:
     enum class Request { None, FadeOut, FadeIn };
@@ -48,6 +51,7 @@ private:
 
     static GstPadProbeReturn onData(GstPad *pad, GstPadProbeInfo *info, gpointer data);
     void noteFormat(GstEvent *caps);
+    void noteNewStream();
     GstPadProbeReturn onBuffer(GstPad *pad, GstPadProbeInfo *info);
     void startRamp(GstClockTime streamTime, Level fading);
     void applyGain(GstPadProbeInfo *info, GstClockTime streamTime);
@@ -74,4 +78,5 @@ private:
     GstAudioFormat format = GST_AUDIO_FORMAT_UNKNOWN;
     int rate = 0;
     int channels = 0;
+    bool streamChangedSinceFadeOut_ = false;
 };

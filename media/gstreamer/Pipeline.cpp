@@ -239,15 +239,20 @@ void Pipeline::join()
 void Pipeline::restOnOwnFile()
 {
     handOver.withdraw();
+    holdOwnFileInReady();
+    handOver.begin();
+    runningPath.clear();
+    phase = PipelinePhase::EndedAtRest;
+}
+
+void Pipeline::holdOwnFileInReady()
+{
     gst_element_set_state(playbin, GST_STATE_READY);
     pushWav = wavNeedsPushedReading(openPath);
     g_object_set(playbin, "uri", openUri.constData(), nullptr);
     // What the other file posted is old news.
     generation.fetch_add(1);
     busEvents.clear();
-    handOver.begin();
-    runningPath.clear();
-    phase = PipelinePhase::EndedAtRest;
 }
 
 void Pipeline::adopt(const QByteArray &fileSystemPath)
@@ -478,18 +483,37 @@ void Pipeline::fadeOutIfPlaying()
 void Pipeline::returnToFadeStart()
 {
     const GstClockTime from = fader.fadedFrom();
-    // A seek would silence the notes a MIDI file has sounding, and throw away
-    // the file already handed over to follow: those resume where they stand.
-    if (playsMidi || !handOver.taken().isEmpty() || !GST_CLOCK_TIME_IS_VALID(from))
+    // A seek would silence the notes a MIDI file has sounding: it resumes
+    // where its synthesiser stands.
+    if (playsMidi || !GST_CLOCK_TIME_IS_VALID(from))
         return;
     const GstClockTime lost = sinks.audio.isEmpty() ? kDesktopSinkSeekLoss : 0;
     const GstClockTime to = from > lost ? from - lost : 0;
     // The seek waits for the thread a waiting question holds.
     handOver.withdraw();
+    // Paused just before a join already handed over, the samples the fade
+    // let pass at silence were this file's last ones, and the next file
+    // already follows them in the pipeline, where a seek would throw it
+    // away: the open file is held again from its start and the seek goes
+    // into it. The next file is prepared afresh near the end, as for any.
+    if (!handOver.taken().isEmpty())
+        reloadOwnFile();
     gst_element_seek_simple(playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                             gint64(to));
     handOver.begin();
     waitForState();
+}
+
+void Pipeline::reloadOwnFile()
+{
+    holdOwnFileInReady();
+    postedErrors->forget();
+    gst_element_set_state(playbin, GST_STATE_PAUSED);
+    // A file gone bad meanwhile leaves the pipeline stopped, as a refused
+    // start does; Play starts afresh.
+    phase = PipelinePhase::Halted;
+    waitForPreroll();
+    phase = PipelinePhase::Live;
 }
 
 // READY waits for every streaming thread to leave its pad; one held in the
@@ -558,6 +582,11 @@ void Pipeline::pause()
         gst_element_set_state(playbin, GST_STATE_PAUSED);
         waitForState();
         wish = UserWish::Paused;
+        // The file handed over may begin while the fade plays out: the pause
+        // belongs to the file the fade began in, held at once where the
+        // resume will start.
+        if (!handOver.taken().isEmpty() && fader.streamChangedSinceFadeOut())
+            returnToFadeStart();
     } else if (mode() == MediaMode::Paused) {
         returnToFadeStart();
         fader.fadeInNext();

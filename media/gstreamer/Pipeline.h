@@ -76,6 +76,9 @@ private:
     void fadeOutIfPlaying();
     // Before a resume: back to where the fade out began.
     void returnToFadeStart();
+    // Holds the open file again, prerolled at its start, dropping what
+    // followed it in the pipeline.
+    void reloadOwnFile();
     // The end the file reaches: where the position reads from then on.
     void reachEnd(PipelinePhase end);
     // The pipeline went on into the file handed over: the open file ended.
@@ -86,6 +89,9 @@ private:
     void restOnOwnFile();
     // Sends the sound to sink (faded), in that format.
     void useAudioSink(GstElement *sink, OutputFormat format);
+    // READY with the open file's URI again; the streaming threads must be
+    // free (the hand-over withdrawn).
+    void holdOwnFileInReady();
 
     MediaSinks sinks;
     // Every audio sink sits behind it: Pause, Stop and a change of file fade

@@ -13,7 +13,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
-from harness import Session  # noqa: E402
+import sound_analysis  # noqa: E402
+from harness import RATE, Session  # noqa: E402
 from player_window import PlayerWindow  # noqa: E402
 
 FREQUENCIES = [440, 550, 660, 770, 880]
@@ -21,6 +22,9 @@ SILENCE_AT_A_JOIN_S = 0.002
 HEARD_WITHIN_S = 0.005
 # A file cut by the user, or the sound server's trim at the very end.
 CUT_S = 0.05
+# A file paused and resumed, its two parts measured between the middles of
+# the fades, as the sound tests measure a pause anywhere else.
+PAUSED_WITHIN_S = 0.015
 
 
 class Run:
@@ -100,15 +104,25 @@ class GaplessRunTest(unittest.TestCase):
             with self.subTest(case[0]):
                 self.around_a_join(*case)
 
-    # Known fault, left for its own change: once the next file is handed
-    # over, the samples that pass the fade-out's wait at silence are the
-    # current file's last ones, and a resume cannot seek back into it without
-    # throwing the next one away, so up to about 150 ms of its end are lost.
-    @unittest.skip("a Pause in the last 150 ms or so before a prepared join loses the rest of the file")
     def test_pause_just_before_a_join_resumes_the_rest_of_the_file(self):
-        self.around_a_join("pause before the join", -0.2,
-                           [("button", "Pause"), ("wait", 0.6), ("button", "Play")],
-                           [(440, None), (440, None), (550, 1.5), (660, 1.5)])
+        # Paused after the next file is handed over, with the last of the
+        # file already given to the sound server at silence: the resume
+        # plays all of the rest, then the next files whole.
+        run, tones, described = self.around_a_join(
+            "pause before the join", -0.2, [("button", "Pause"), ("wait", 0.6), ("button", "Play")],
+            [(440, None), (440, None), (550, 1.5), (660, 1.5)])
+        # How long 440 Hz is heard before the pause and after the resume
+        # (from the middle of each fade) until 550 Hz starts.
+        join_s = tones[2].start_s
+        edges = sound_analysis.half_level_edges(run.recording.mono(0, join_s), RATE, 440.0,
+                                                tones[0].start_s + 0.1, tones[0].start_s + 0.4)
+        # The envelope may fall at the join a moment before 550 Hz is found.
+        if len(edges) == 3:
+            edges.append(join_s)
+        self.assertEqual(len(edges), 4, f"{edges}\n{described}")
+        heard_s = (edges[1] - edges[0]) + (edges[3] - edges[2])
+        self.assertAlmostEqual(heard_s, 1.5, delta=PAUSED_WITHIN_S,
+                               msg=f"440 Hz heard for {heard_s:.4f} s\n{described}")
 
     def around_a_join(self, name, when_s, actions, expected):
         run = Run(self, "gapless_" + name.replace(" ", "_"), [(f, 1.5) for f in FREQUENCIES[:3]])
@@ -123,6 +137,7 @@ class GaplessRunTest(unittest.TestCase):
                 time.sleep(what)
         tones, _, described = run.heard(until_silence_s=1.0 if "stop" in name else 1.5)
         self.assert_tones(tones, expected, f"{name}\n{described}")
+        return run, tones, described
 
     def test_a_prepared_file_that_goes_bad_leaves_the_one_before_whole_then_shows_its_box(self):
         for how in ("deleted", "corrupt"):
