@@ -59,6 +59,17 @@ private:
     std::function<void(TForm1 &)> hook;
 };
 
+// The gauge repaints ten times a second while a file plays. Through the X
+// server's shared memory Qt waits for the server after every paint, a round
+// trip that cost the main thread more than the paint: sent over the
+// connection instead, a paint this small costs less than the wait. A setting
+// of the user's own stands.
+void paintOverTheXConnection()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 } // namespace
 
 int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPaint)
@@ -69,6 +80,7 @@ int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPai
     char fallbackName[] = "player";
     char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
+    paintOverTheXConnection();
     QApplication app(qtArgc, qtArgv);
     // The name gives the window its class, which the desktop entry matches.
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
