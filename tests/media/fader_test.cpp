@@ -21,8 +21,9 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
-constexpr int kBufferFrames = kRate / 100; // 10 ms
-constexpr int kBuffers = 150;              // 1.5 s
+// A third of a ramp, so each ramp runs across buffers as a sink's do.
+constexpr int kBufferFrames = kRate / 300; // 3.3 ms
+constexpr int kBuffers = 450;              // 1.5 s
 constexpr int kRampFrames = kRate / 100;   // the fader's 10 ms
 constexpr int kRampSlack = 5;
 // The largest change between neighbouring frames of a ramp, against the
@@ -101,7 +102,7 @@ protected:
                                             G_TYPE_STRING, "interleaved", nullptr);
         // Blocking with a short queue paces the pusher by the sink's clock.
         g_object_set(source, "format", GST_FORMAT_TIME, "caps", caps, "block", TRUE, "max-bytes",
-                     guint64(4 * kBufferFrames * kChannels * bytesOf(GetParam().kind)), nullptr);
+                     guint64(12 * kBufferFrames * kChannels * bytesOf(GetParam().kind)), nullptr);
         gst_caps_unref(caps);
         g_object_set(sink, "sync", TRUE, "emit-signals", TRUE, nullptr);
         g_signal_connect(sink, "new-sample", G_CALLBACK(&FaderTest::onSample), this);
@@ -152,8 +153,8 @@ protected:
             gst_buffer_map(buffer, &map, GST_MAP_WRITE);
             fillHalf(GetParam().kind, map.data, size / bytesOf(GetParam().kind));
             gst_buffer_unmap(buffer, &map);
-            GST_BUFFER_PTS(buffer) = n * 10 * GST_MSECOND;
-            GST_BUFFER_DURATION(buffer) = 10 * GST_MSECOND;
+            GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_int(guint64(n) * kBufferFrames, GST_SECOND, kRate);
+            GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_int(kBufferFrames, GST_SECOND, kRate);
             GstFlowReturn ret = GST_FLOW_OK;
             g_signal_emit_by_name(source, "push-buffer", buffer, &ret);
             gst_buffer_unref(buffer);
