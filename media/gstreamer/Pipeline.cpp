@@ -86,8 +86,9 @@ void Pipeline::useAudioSink(GstElement *sink, OutputFormat format)
     if (audioSink)
         gst_object_unref(audioSink);
     audioSink = GST_ELEMENT(gst_object_ref(sink));
+    outputFixed = format != OutputFormat::AsTheFile;
     // playbin keeps its own reference.
-    GstElement *output = withFixedOutputFormat(sink, format);
+    GstElement *output = outputFixed ? withFixedOutputFormat(sink, format) : sink;
     g_object_set(playbin, "audio-sink", output, nullptr);
     gst_object_unref(output);
 }
@@ -282,7 +283,8 @@ void Pipeline::prepareNext(const QString &path)
         return;
     if (earliestEndMs() - lastPositionMs > kHandOverBeforeEndMs)
         return;
-    const bool follows = wish == UserWish::Playing && !hasVideo && !next.isEmpty() && mayFollowWithoutGap(next);
+    const bool follows =
+        wish == UserWish::Playing && !hasVideo && outputFixed && !next.isEmpty() && mayFollowWithoutGap(next);
     handOver.answer(follows ? next : QByteArray());
 }
 
@@ -408,10 +410,15 @@ void Pipeline::open(const QString &path)
         throw PlayerError(withFileName(QString::fromUtf8(error ? error->message : "Unknown error code"), name));
     if (sinks.audio.isEmpty()) {
         // Each file opened afresh gets a stream of its own; its kind chooses
-        // the format, which the files joined to it are converted to.
-        useAudioSink(fader.wrap(openDesktopAudioSink(isAviFile(fileSystemPath) ? MediaRole::Video : MediaRole::Music),
-                                kServerOutputUs),
-                     playsMidi ? OutputFormat::Float32 : OutputFormat::Integer16);
+        // the format, which the files joined to it are converted to. No file
+        // joins a video, whose sound goes as it is: converting a mono track
+        // to stereo cost its thread and the sound server's more than all of
+        // the rest of the sound.
+        const bool video = isAviFile(fileSystemPath);
+        useAudioSink(fader.wrap(openDesktopAudioSink(video ? MediaRole::Video : MediaRole::Music), kServerOutputUs),
+                     video       ? OutputFormat::AsTheFile
+                     : playsMidi ? OutputFormat::Float32
+                                 : OutputFormat::Integer16);
     }
 
     generation.fetch_add(1);

@@ -103,6 +103,9 @@ private:
     GstElement *playbin = nullptr;
     // The sink the sound ends in, within playbin's (held for positions).
     GstElement *audioSink = nullptr;
+    // Whether audioSink takes one format whatever file plays: only then may
+    // another file join the one playing.
+    bool outputFixed = true;
     GstBus *bus = nullptr;
     std::optional<QString> initError;
     std::unique_ptr<PostedErrorLog> postedErrors;

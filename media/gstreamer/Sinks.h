@@ -21,8 +21,9 @@ inline constexpr GstClockTime kDesktopSinkSeekLoss = 50 * GST_MSECOND;
 // and the role; raises PlayerError when none opens.
 GstElement *openDesktopAudioSink(MediaRole role);
 // The samples the sound server is sent, one format for as long as a sink
-// lives: 16-bit (CD audio), or float (a synthesiser's own output).
-enum class OutputFormat { Integer16, Float32 };
+// lives: 16-bit (CD audio), or float (a synthesiser's own output); or each
+// file's own, for a stream no other file joins (a video's sound).
+enum class OutputFormat { Integer16, Float32, AsTheFile };
 // The sink behind a converter to that format, as one bin to give playbin.
 // Takes the caller's reference to sink; the bin is returned with one of its
 // own.
