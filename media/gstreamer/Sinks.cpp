@@ -16,9 +16,11 @@ constexpr const char *kDesktopAudioSinks[] = {"pulsesink", "alsasink"};
 constexpr gint64 kFreshStreamMarginNs = 20 * GST_MSECOND;
 
 // Sound buffered in the server past what was handed to the sink: a fade
-// made before the sink is heard only after it, so it is kept short.
+// made before the sink is heard only after it, so it is kept short. It is
+// sent in chunks of a third of it: chunks of 10 ms woke the sink's threads
+// twice as often, which cost them twice the CPU.
 constexpr gint64 kServerBufferUs = 60 * 1000;
-constexpr gint64 kServerChunkUs = 10 * 1000;
+constexpr gint64 kServerChunkUs = 20 * 1000;
 
 // The sound server's mixer lists the player's streams by name and icon; the
 // role lets it route or restore them. The player never sets their volume:

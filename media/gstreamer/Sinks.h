@@ -13,9 +13,9 @@ GstElement *sinkFromDescription(const QString &description);
 enum class MediaRole { Music, Video };
 
 // After a flushing seek, the desktop sink's first samples are not heard for
-// as long as its buffer is, less one chunk (measured through a recorded
-// PulseAudio null sink: 50 ms with the buffer of 60 ms this sink is given).
-inline constexpr GstClockTime kDesktopSinkSeekLoss = 50 * GST_MSECOND;
+// most of its buffer's length (measured through a recorded PulseAudio null
+// sink: 47 ms with the buffer of 60 ms in chunks of 20 ms this sink is given).
+inline constexpr GstClockTime kDesktopSinkSeekLoss = 47 * GST_MSECOND;
 
 // The desktop's sound output, readied, named "Player" with the player's icon
 // and the role; raises PlayerError when none opens.
