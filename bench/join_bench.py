@@ -23,8 +23,10 @@ from sound_analysis import merged_tones  # noqa: E402
 from harness import Session  # noqa: E402
 
 SECONDS = 1.0
-# The synthesiser is quiet (about -28 dBFS at its peak).
-THRESHOLD_DBFS = -60.0
+# Silence a player makes is digital silence. A MIDI file's last notes ring
+# out until they fall below -60 dBFS, so the end of that ring-out is quiet
+# sound of the file, not a gap: silence is read well below it.
+THRESHOLD_DBFS = -75.0
 
 
 def wav(rate, channels):
@@ -37,7 +39,10 @@ def midi(path, hz):
     return media_files.write_midi(path + ".mid", [(note, SECONDS, 120)], program=80)
 
 
-FREQUENCIES = [440, 659, 880, 554]
+# The MIDI files (second and fourth) sound notes whose ring-out holds its
+# pitch: some of the synthesiser's notes pass through an overtone of their
+# own as they fade, which the analysis would hear as a tone of its own.
+FREQUENCIES = [440, 659, 554, 880]
 CASES = {
     "same format": [wav(44100, 2)] * 4,
     "format change": [wav(44100, 2), wav(22050, 1)] * 2,
