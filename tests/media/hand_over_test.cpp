@@ -7,6 +7,7 @@
 #include "PumpUntil.h"
 #include "RaisedError.h"
 #include "TestMedia.h"
+#include "WindowTicks.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,15 +58,7 @@ protected:
         writeTone(path("b.wav"), 660, 1500);
         writeTone(path("c.wav"), 880, 1200);
         device.setEndListener([this] { ++ends; });
-        QObject::connect(&ticker, &QTimer::timeout, [this] {
-            const bool playing = device.mode() == MediaMode::Playing;
-            if (playing)
-                device.positionMs();
-            device.prepareNext(playing ? next : QString());
-        });
-        // The window's ticks run from its start, before any file is opened.
-        device.prepareNext({});
-        ticker.start(100);
+        tickLikeTheWindow(ticker, device, next);
     }
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     bool waitForEnd() { return pumpUntil([this] { return ends > 0; }, 5000); }

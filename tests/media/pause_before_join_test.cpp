@@ -5,6 +5,7 @@
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
 #include "TestMedia.h"
+#include "WindowTicks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,14 +71,7 @@ protected:
         writeTone(path("a.wav"), kLowHz, kFirstMs);
         writeTone(path("b.wav"), kHighHz, kSecondMs);
         device.setEndListener([this] { ++ends; });
-        QObject::connect(&ticker, &QTimer::timeout, [this] {
-            const bool playing = device.mode() == MediaMode::Playing;
-            if (playing)
-                device.positionMs();
-            device.prepareNext(playing ? next : QString());
-        });
-        device.prepareNext({});
-        ticker.start(100);
+        tickLikeTheWindow(ticker, device, next);
     }
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     Heard pausedAt(int pauseAtMs);
