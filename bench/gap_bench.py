@@ -3,7 +3,10 @@
 the private sound server's recording: median and largest gap, and how much
 shorter than written each file was heard.
 
-    bench/gap_bench.py [--build DIR] [--files 24] [--seconds 0.5]
+    bench/gap_bench.py [--build DIR] [--files 24] [--seconds 0.5] [--kind wav|avi]
+
+AVIs take the ordinary way from file to file (no file joins a video): their
+figure is the time from one file's end to the next one's first sound.
 """
 
 import argparse
@@ -22,14 +25,17 @@ from harness import Session  # noqa: E402
 FREQUENCIES = [400, 500, 600, 700, 800, 900]
 
 
-def measure(build_dir, files=24, seconds=0.5):
+def measure(build_dir, files=24, seconds=0.5, kind="wav"):
     """Plays files tones unattended; returns the gaps between them and how
     much shorter than written each was heard, both in ms."""
     with tempfile.TemporaryDirectory(prefix="player-bench-gap-") as folder, \
             Session("bench_gap") as session:
         for i in range(files):
-            media_files.write_tone_wav(os.path.join(folder, f"{i:03d}.wav"),
-                                       [(FREQUENCIES[i % len(FREQUENCIES)], seconds)])
+            frequency = FREQUENCIES[i % len(FREQUENCIES)]
+            if kind == "avi":
+                media_files.write_avi(os.path.join(folder, f"{i:03d}.avi"), seconds, frequency)
+            else:
+                media_files.write_tone_wav(os.path.join(folder, f"{i:03d}.wav"), [(frequency, seconds)])
         program = session.run([os.path.join(os.path.abspath(build_dir), "player")], cwd=folder)
         window = session.window("Player")
         recording = session.record()
@@ -56,9 +62,10 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), "..", "build")))
     parser.add_argument("--files", type=int, default=24)
     parser.add_argument("--seconds", type=float, default=0.5)
+    parser.add_argument("--kind", choices=("wav", "avi"), default="wav")
     args = parser.parse_args()
-    gaps_ms, short_ms = measure(args.build, args.files, args.seconds)
-    print(f"{args.files} files of {args.seconds:g} s played unattended")
+    gaps_ms, short_ms = measure(args.build, args.files, args.seconds, args.kind)
+    print(f"{args.files} {args.kind.upper()} files of {args.seconds:g} s played unattended")
     print(f"{'figure':<38}{'median':>9}{'largest':>9}{'goal':>18}")
     print(f"{'silence between files (ms)':<38}{statistics.median(gaps_ms):9.1f}{max(gaps_ms):9.1f}"
           f"{'median <= 50':>18}")
