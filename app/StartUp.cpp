@@ -59,7 +59,7 @@ private:
     std::function<void(TForm1 &)> hook;
 };
 
-// The gauge repaints ten times a second while a file plays. Through the X
+// The gauge repaints up to ten times a second while a file plays. Through the X
 // server's shared memory Qt waits for the server after every paint, a round
 // trip that cost the main thread more than the paint: sent over the
 // connection instead, a paint this small costs less than the wait. A setting

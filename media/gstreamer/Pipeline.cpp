@@ -86,9 +86,9 @@ void Pipeline::useAudioSink(GstElement *sink, OutputFormat format)
     if (audioSink)
         gst_object_unref(audioSink);
     audioSink = GST_ELEMENT(gst_object_ref(sink));
-    outputFixed = format != OutputFormat::AsTheFile;
+    outputFormat = format;
     // playbin keeps its own reference.
-    GstElement *output = outputFixed ? withFixedOutputFormat(sink, format) : sink;
+    GstElement *output = withOutputFormat(sink, format);
     g_object_set(playbin, "audio-sink", output, nullptr);
     gst_object_unref(output);
 }
@@ -284,7 +284,7 @@ void Pipeline::prepareNext(const QString &path)
     if (earliestEndMs() - lastPositionMs > kHandOverBeforeEndMs)
         return;
     const bool follows =
-        wish == UserWish::Playing && !hasVideo && outputFixed && !next.isEmpty() && mayFollowWithoutGap(next);
+        wish == UserWish::Playing && !hasVideo && outputFormat != OutputFormat::AsTheFile && !next.isEmpty() && mayFollowWithoutGap(next);
     handOver.answer(follows ? next : QByteArray());
 }
 

@@ -103,9 +103,9 @@ private:
     GstElement *playbin = nullptr;
     // The sink the sound ends in, within playbin's (held for positions).
     GstElement *audioSink = nullptr;
-    // Whether audioSink takes one format whatever file plays: only then may
-    // another file join the one playing.
-    bool outputFixed = true;
+    // What audioSink is sent: only where that is one format whatever file
+    // plays may another file join the one playing.
+    OutputFormat outputFormat = OutputFormat::Integer16;
     GstBus *bus = nullptr;
     std::optional<QString> initError;
     std::unique_ptr<PostedErrorLog> postedErrors;

@@ -56,8 +56,10 @@ constexpr const char *kFloat32Format = "audio/x-raw,format=F32LE,rate=44100,chan
 // The sink behind a converter and a filter that hold its input to the
 // output format. The converter does not dither: a file converted at a join
 // then costs its thread about as little as one that is not.
-GstElement *withFixedOutputFormat(GstElement *sink, OutputFormat format)
+GstElement *withOutputFormat(GstElement *sink, OutputFormat format)
 {
+    if (format == OutputFormat::AsTheFile)
+        return sink;
     GstElement *bin = gst_bin_new("fixed-format-audio-sink");
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *filter = gst_element_factory_make("capsfilter", nullptr);

@@ -24,9 +24,9 @@ GstElement *openDesktopAudioSink(MediaRole role);
 // lives: 16-bit (CD audio), or float (a synthesiser's own output); or each
 // file's own, for a stream no other file joins (a video's sound).
 enum class OutputFormat { Integer16, Float32, AsTheFile };
-// The sink behind a converter to that format, as one bin to give playbin.
-// Takes the caller's reference to sink; the bin is returned with one of its
-// own.
-GstElement *withFixedOutputFormat(GstElement *sink, OutputFormat format);
+// The sink behind a converter to that format, as one bin to give playbin
+// (the sink itself for AsTheFile). Takes the caller's reference to sink; what
+// is returned has one of its own.
+GstElement *withOutputFormat(GstElement *sink, OutputFormat format);
 // Keeps autovideosink from video sinks that cannot serve a desktop window.
 void excludeUnsafeVideoSinks();
