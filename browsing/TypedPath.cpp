@@ -17,7 +17,7 @@ QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error));
 
 [[noreturn]] void cannotOpen(const QString &path, const QString &why)
 {
-    throw PlayerError(QStringLiteral("Cannot open \"%1\": %2").arg(path, why));
+    throw PlayerError(fileSystemError(path, why));
 }
 
 bool holdsWildcard(const QString &part) { return part.contains(u'*') || part.contains(u'?'); }

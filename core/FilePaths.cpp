@@ -3,6 +3,7 @@
 #include "FileNames.h"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <unistd.h>
@@ -25,3 +26,13 @@ QString folderOf(const QString &absolutePath)
 }
 
 QString lastPartOf(const QString &absolutePath) { return absolutePath.mid(absolutePath.lastIndexOf(u'/') + 1); }
+
+QString fileSystemError(const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1: %2").arg(path, reason);
+}
+
+QString fileSystemError(const QString &path, int error)
+{
+    return fileSystemError(path, QString::fromLocal8Bit(std::strerror(error)));
+}

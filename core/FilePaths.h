@@ -11,3 +11,8 @@ QString currentDirectory();
 QString folderOf(const QString &absolutePath);
 // An absolute path's last part.
 QString lastPartOf(const QString &absolutePath);
+
+// A file-system failure as the user reads it, for a file and a folder alike,
+// and as the media device words it: "<path>: <reason>".
+QString fileSystemError(const QString &path, const QString &reason);
+QString fileSystemError(const QString &path, int error);

@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 #include <cerrno>
@@ -58,7 +59,8 @@ QString absoluteFolder(const QString &folder)
 FileList::FileList(QWidget *parent)
     : QListView(parent),
       model(new FileListModel(this)),
-      directory(currentDirectory())
+      directory(currentDirectory()),
+      wantedDirectory(directory)
 {
     // Built here, once itemHeightPx holds its value.
     delegate = new FileListRowDelegate(this, itemHeightPx);
@@ -80,16 +82,16 @@ FileList::~FileList() = default;
 void FileList::setDirectory(const QString &folder)
 {
     const QString absolute = absoluteFolder(folder);
-    if (absolute == directory)
+    if (absolute == wantedDirectory && !pendingTyped)
         return;
-    showFolder(absolute, mask);
+    ask(ListingRequest::Kind::Show, absolute);
 }
 
 void FileList::setMask(const QString &newMask)
 {
-    if (newMask == mask)
+    if (newMask == wantedMask)
         return;
-    mask = newMask;
+    wantedMask = newMask;
     reload();
 }
 
@@ -220,26 +222,61 @@ QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex
     return command;
 }
 
-void FileList::showFolder(const QString &folder, const QString &newMask)
-{
-    QStringList names;
-    const int error =
-        FolderListing::read(toFileSystem(folder), FolderListing::patternsOf(newMask), names);
-    if (error != 0) {
-        throw PlayerError(QStringLiteral("Cannot read the folder \"%1\": %2")
-                              .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
-    }
-    directory = folder;
-    mask = newMask;
-    showNames(std::move(names));
-}
-
 void FileList::reload()
 {
-    QStringList names;
-    if (FolderListing::read(toFileSystem(directory), FolderListing::patternsOf(mask), names) != 0)
-        names.clear();
-    showNames(std::move(names));
+    if (pendingTyped)
+        ask(ListingRequest::Kind::Typed, directory, *pendingTyped);
+    else
+        ask(ListingRequest::Kind::Reload, wantedDirectory);
+}
+
+void FileList::ask(ListingRequest::Kind kind, const QString &folder, const QString &typed)
+{
+    ListingRequest request{kind, ++askedGeneration, folder, wantedMask, typed};
+    if (kind == ListingRequest::Kind::Typed)
+        pendingTyped = typed;
+    else {
+        pendingTyped.reset();
+        wantedDirectory = folder;
+    }
+    viewport()->setCursor(Qt::BusyCursor);
+    jobs.start<ListingResult>([request](std::stop_token stop) { return runListing(request, stop); },
+                              [this](ListingResult result) {
+                                  dispatchEvent([this, &result] { land(std::move(result)); });
+                              });
+}
+
+void FileList::land(ListingResult result)
+{
+    // A listing asked for before the latest one changes nothing.
+    if (result.generation != askedGeneration)
+        return;
+    landedGeneration = result.generation;
+    pendingTyped.reset();
+    viewport()->unsetCursor();
+    // Whatever happens next, what the list shows is what it will show.
+    const auto settle = qScopeGuard([this] {
+        wantedDirectory = directory;
+        wantedMask = mask;
+        emit listingLanded();
+    });
+    switch (result.kind) {
+    case ListingRequest::Kind::Reload:
+        // A folder that has gone shows nothing.
+        if (result.readError != 0)
+            result.names.clear();
+        break;
+    case ListingRequest::Kind::Show:
+        if (result.readError != 0)
+            throw PlayerError(fileSystemError(result.folder, result.readError));
+        break;
+    case ListingRequest::Kind::Typed:
+        landTypedPath(result);
+        return;
+    }
+    directory = result.folder;
+    mask = result.mask;
+    showNames(std::move(result.names));
 }
 
 void FileList::showNames(QStringList names)

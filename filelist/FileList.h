@@ -1,11 +1,16 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "ControlEvent.h"
+#include "ListingRequest.h"
 
 #include <QListView>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <optional>
 
 class FileListModel;
 class FileListRowDelegate;
@@ -14,6 +19,12 @@ class FileListRowDelegate;
 // Patterns match names ignoring case; regular files and links to them are
 // listed, sorted ignoring case, each once; folders, hidden names and special
 // files (FIFOs, sockets, devices) are not. Only one entry can be selected.
+//
+// Folders are read off the window's thread. A reload, another folder or
+// mask, or a typed path asks for a listing and returns at once; the list
+// takes the finished listing in one step, and only the latest one asked for:
+// an earlier one that returns later is dropped. Until it lands the list
+// shows what it showed, and the busy pointer over it.
 class FileList : public QListView {
     Q_OBJECT
 public:
@@ -22,12 +33,14 @@ public:
 
     // The folder shown, as an absolute path without a trailing "/" (but "/").
     QString Directory() const { return directory; }
-    // Shows another folder; reloads when it differs from the current one.
+    // Shows another folder; reloads when it differs from the one asked for
+    // last. A folder that cannot be read shows its error and changes nothing.
     void setDirectory(const QString &folder);
 
-    QString Mask() const { return mask; }
-    // Reloads when the mask differs from the current one; an equal mask
-    // changes nothing.
+    // The mask asked for last (shown once its listing lands).
+    QString Mask() const { return wantedMask; }
+    // Reloads when the mask differs from the one asked for last; an equal
+    // mask changes nothing.
     void setMask(const QString &newMask);
 
     // The full path of the selected entry, or empty when none is selected.
@@ -50,6 +63,9 @@ public:
     // nothing selected.
     void Update();
 
+    // A listing has been asked for and has not landed yet.
+    bool Busy() const { return landedGeneration != askedGeneration; }
+
     // Every row is this many pixels high.
     void setItemHeight(int heightPx);
     int ItemHeight() const { return itemHeightPx; }
@@ -69,6 +85,10 @@ public:
     // row under the pointer may belong to the list before or after that.
     void setFocusTakingClickIgnoredFrom(QWidget *control) { clickIgnoredFrom = control; }
 
+signals:
+    // The latest listing asked for has landed (shown, or its error raised).
+    void listingLanded();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -82,13 +102,17 @@ protected:
                                                          const QEvent *event) const override;
 
 private:
-    // Reads the folder with the mask and shows it; raises PlayerError, leaving
-    // everything as it was, when the folder cannot be read.
-    void showFolder(const QString &folder, const QString &newMask);
-    // The same, and the folder becomes the process's current directory.
-    void moveTo(const QString &folder, const QString &newMask);
-    // Reads the current folder again; a folder that has gone shows nothing.
+    // Asks for the listing; what was asked before is dropped when it lands.
+    void ask(ListingRequest::Kind kind, const QString &folder, const QString &typed = {});
+    // Reads the folder asked for again, or checks the pending typed path
+    // again, with the mask asked for.
     void reload();
+    // On the window's thread, once a listing has been done.
+    void land(ListingResult result);
+    // A typed path's listing: the folder becomes the process's current
+    // directory and the list's, and a named file is selected; on any failure
+    // the list and the current directory stay as they were.
+    void landTypedPath(ListingResult &result);
     void showNames(QStringList names);
     void raiseChange();
     void userSelectionChanged();
@@ -98,6 +122,12 @@ private:
     int itemHeightPx = 16;
     QString directory;
     QString mask;
+    // What the latest listing asked for will show.
+    QString wantedDirectory;
+    QString wantedMask;
+    std::optional<QString> pendingTyped;
+    std::uint64_t askedGeneration = 0;
+    std::uint64_t landedGeneration = 0;
     int indexAtLastChange = -1;
     QWidget *clickIgnoredFrom = nullptr;
     QPointer<QWidget> focusCameFrom;
@@ -105,4 +135,6 @@ private:
     // The left button went down in a way that selects nothing until it is
     // released: a click that only took the focus.
     bool ignoringClick = false;
+    // Last: it drops the results still to come before anything else goes.
+    BackgroundJobs jobs{this};
 };

@@ -1,15 +1,16 @@
 // Writing the list's FileName: a typed path moves the list to a folder, to a
-// folder with a pattern, or to a file, which it then selects.
+// folder with a pattern, or to a file, which it then selects. The path is
+// checked and its folder listed off the window's thread; this is what
+// happens once that listing lands.
 
 #include "FileList.h"
 
+#include "FileListModel.h"
 #include "FileNames.h"
 #include "FilePaths.h"
 #include "PlayerError.h"
-#include "TypedPath.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -19,54 +20,42 @@ namespace {
 void changeDirectory(const QString &folder)
 {
     if (::chdir(toFileSystem(folder).constData()) != 0)
-        throw PlayerError(
-            QStringLiteral("Cannot open \"%1\": %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        throw PlayerError(fileSystemError(folder, errno));
 }
 
 } // namespace
 
 void FileList::setFileName(const QString &typed)
 {
-    // Compared as Linux compares names: two names that differ in case are
-    // two files.
-    if (absoluteTypedPath(typed, directory) == FileName())
-        return;
-
-    const TypedPathTarget target = typedPathTarget(typed, directory);
-    switch (target.kind) {
-    case TypedPathTarget::Kind::Folder:
-        moveTo(target.folder, mask);
-        return;
-    case TypedPathTarget::Kind::FolderWithPattern:
-        moveTo(target.folder, target.part);
-        return;
-    case TypedPathTarget::Kind::File:
-        moveTo(target.folder, mask);
-        if (!Items().contains(target.part)) {
-            mask = maskForName(target.part);
-            reload();
-        }
-        setItemIndex(int(Items().indexOf(target.part)));
-        raiseChange();
-        return;
-    }
+    // Even the path of the entry already selected is checked and selected
+    // again: a write that selects an entry plays it from its start.
+    ask(ListingRequest::Kind::Typed, directory, typed);
 }
 
-// Shows the folder with the mask and makes it the current directory; on any
-// failure the list and the current directory stay as they were.
-void FileList::moveTo(const QString &folder, const QString &newMask)
+void FileList::landTypedPath(ListingResult &result)
 {
+    if (!result.checkError.isEmpty())
+        throw PlayerError(result.checkError);
     const QString previous = currentDirectory();
-    changeDirectory(folder);
-    if (folder == directory && newMask == mask)
-        return;
-    try {
-        showFolder(folder, newMask);
-    } catch (...) {
+    changeDirectory(result.folder);
+    if (result.readError != 0) {
         if (!previous.isEmpty() && ::chdir(toFileSystem(previous).constData()) != 0) {
             // The old directory has gone; the error about the new one still
             // tells the user what happened.
         }
-        throw;
+        throw PlayerError(fileSystemError(result.folder, result.readError));
     }
+    // The folder and mask shown already stay as they are, unless the file to
+    // select is missing from them.
+    const bool shownAlready = result.folder == directory && result.mask == mask
+                              && (result.select.isEmpty() || Items().contains(result.select));
+    if (!shownAlready) {
+        directory = result.folder;
+        mask = result.mask;
+        showNames(std::move(result.names));
+    }
+    if (result.select.isEmpty())
+        return;
+    setItemIndex(int(Items().indexOf(result.select)));
+    raiseChange();
 }

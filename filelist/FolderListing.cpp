@@ -83,7 +83,8 @@ bool matchesAny(const char *name, const QList<QByteArray> &patterns)
     });
 }
 
-int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringList &names)
+int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringList &names,
+         const std::stop_token &stop)
 {
     names.clear();
     DIR *dir = opendir(folder.constData());
@@ -92,6 +93,10 @@ int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringLis
     const int folderFd = dirfd(dir);
     errno = 0;
     while (const dirent *entry = readdir(dir)) {
+        if (stop.stop_requested()) {
+            errno = ECANCELED;
+            break;
+        }
         if (entry->d_name[0] != '.' && matchesAny(entry->d_name, patterns)
             && isRegularFile(folderFd, entry))
             names.append(decodedName(entry->d_name));

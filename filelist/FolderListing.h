@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 // Reading one folder the way the file list shows it, straight from readdir so
 // that a folder of a hundred thousand files loads quickly.
 namespace FolderListing {
@@ -18,8 +20,10 @@ bool matchesAny(const char *name, const QList<QByteArray> &patterns);
 
 // The names of the regular files (and links to regular files) of the folder
 // that match one of the patterns, hidden names left out, each once, sorted.
-// Returns 0, or the errno that kept the folder from being read.
-int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringList &names);
+// Returns 0, or the errno that kept the folder from being read (ECANCELED
+// once stop is requested: the caller has gone).
+int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringList &names,
+         const std::stop_token &stop = {});
 
 // As the user's language orders them, ignoring case; names equal but for
 // case keep a fixed order.

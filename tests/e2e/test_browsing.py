@@ -7,7 +7,6 @@ clicking it and hearing its file: every file has a tone of its own."""
 import os
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -15,8 +14,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 import x_window  # noqa: E402
-from harness import RATE, Session, sound_analysis, wait_until  # noqa: E402
-from player_window import FOLDER_BOX, PlayerWindow, wait_seconds  # noqa: E402
+from harness import RATE, sound_analysis, wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+from player_window import FOLDER_BOX, wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
 # MIDI loads its soundfont on open.
@@ -41,27 +41,19 @@ def write_folder(folder, files):
     return folder
 
 
-class BrowsingTest(unittest.TestCase):
+class BrowsingTest(PlayerTest):
     def setUp(self):
-        self.media = tempfile.TemporaryDirectory(prefix="player-e2e-browsing-")
-        root = self.media.name
+        root = self.media_folder("browsing")
         self.start = write_folder(os.path.join(root, "start"), [("a_440.wav", 440)])
         self.other = write_folder(os.path.join(root, "other folder"), OTHER_FILES)
         self.picked = write_folder(os.path.join(root, "picked"), [("p_550.wav", 550)])
         # The picker starts in the desktop folder: a home of the test's own.
         self.home = os.path.join(root, "home")
         self.desktop = write_folder(os.path.join(self.home, "Desktop"), [("d_330.wav", 330)])
-        self.session = Session("browsing").__enter__()
+        self.open_session("browsing")
 
-    def tearDown(self):
-        if hasattr(self, "player"):
-            self.player.keep_screenshot(f"{self._testMethodName}.png")
-        self.session.close()
-        self.media.cleanup()
-
-    def start_player(self, folder):
-        self.player = PlayerWindow(SessionWithHome(self.session, self.home), folder)
-        self.recording = self.session.record()
+    def start_with_home(self, folder):
+        self.start_player(folder, session=SessionWithHome(self.session, self.home))
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())
@@ -110,7 +102,7 @@ class BrowsingTest(unittest.TestCase):
         self.assertEqual(clipboard(self.player.env, expected), expected)
 
     def test_typed_folder_moves_the_list_and_a_path_to_nothing_changes_nothing(self):
-        self.start_player(self.start)
+        self.start_with_home(self.start)
         self.assertPlays(440, lambda: self.player.click_row(0))
 
         self.type_into_folder_box(self.other)
@@ -123,7 +115,7 @@ class BrowsingTest(unittest.TestCase):
         box = self.player.error_box()
         self.assertEqual(x_window.title_of(self.player.env, box), "Player")
         self.assertEqual(self.player.error_text(box),
-                         f'Cannot open "{missing}": No such file or directory.')
+                         f'{missing}: No such file or directory.')
         self.player.close_box(box)
         self.assertTrue(self.player.alive())
         # Still the other folder's list under "All sound ": its third row, then its first.
@@ -131,7 +123,7 @@ class BrowsingTest(unittest.TestCase):
         self.assertPlays(660, lambda: self.player.click_row(0))
 
     def test_midi_entry_shows_only_midi_files_and_a_typed_wav_plays_at_once(self):
-        self.start_player(self.other)
+        self.start_with_home(self.other)
         self.assertPlays(660, lambda: self.player.click_row(0))
 
         # From the list, Tab reaches the filter box; Down steps WAV, then MIDI.
@@ -148,7 +140,7 @@ class BrowsingTest(unittest.TestCase):
         self.assertLess(after_s, START_BOUND_S, self.heard())
 
     def test_browse_button_puts_the_picked_folder_into_the_box(self):
-        self.start_player(self.start)
+        self.start_with_home(self.start)
         # Cancelled: the typed text stays, and leaving the box applies it.
         self.type_into_folder_box(self.other)
         picker = self.open_picker()

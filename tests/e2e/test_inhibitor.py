@@ -5,7 +5,6 @@ when, is read from the recorded sound."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -13,8 +12,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 from desktop_bus import MPRIS_NAME, fake_inhibit_service, wait_for_name  # noqa: E402
-from harness import Session, wait_until  # noqa: E402
-from player_window import PlayerWindow, wait_seconds  # noqa: E402
+from harness import wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+from player_window import wait_seconds  # noqa: E402
 
 SUSPEND = 4
 IDLE = 8
@@ -25,22 +25,17 @@ RELEASE_BOUND_S = 2.0
 HOLD_BOUND_S = 1.0
 
 
-class InhibitorTest(unittest.TestCase):
+class InhibitorTest(PlayerTest):
     def start(self, files, portal=True, screensaver=False):
         """The player in a folder of the given files, on a bus with the fake service."""
-        self.folder = tempfile.TemporaryDirectory(prefix="player-e2e-inhibit-")
+        folder = self.media_folder("inhibit")
         for name, write in files:
-            write(os.path.join(self.folder.name, name))
-        self.session = Session(self.id().rsplit(".", 1)[-1], bus=True).__enter__()
+            write(os.path.join(folder, name))
+        self.open_session(bus=True)
         self.calls = fake_inhibit_service(self.session, portal=portal, screensaver=screensaver)
-        self.player = PlayerWindow(self.session, self.folder.name)
+        self.start_player(folder, record=False)
         wait_for_name(self.session, MPRIS_NAME)
         self.recording = self.session.record()
-
-    def tearDown(self):
-        self.player.keep_screenshot("window.png")
-        self.session.close()
-        self.folder.cleanup()
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())

@@ -6,7 +6,6 @@ changes nothing."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -14,8 +13,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 import x_window  # noqa: E402
-from harness import RATE, Session, sound_analysis, wait_until  # noqa: E402
-from player_window import FILTER_BOX, LIST_TOP, ROW_HEIGHT, PlayerWindow, wait_seconds  # noqa: E402
+from harness import RATE, sound_analysis, wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+from player_window import FILTER_BOX, LIST_TOP, ROW_HEIGHT, wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
 MIDI_START_BOUND_S = 3.0
@@ -37,21 +37,14 @@ def write_folder(folder, files):
     return folder
 
 
-class KeepingThePlaceTest(unittest.TestCase):
+class KeepingThePlaceTest(PlayerTest):
     def setUp(self):
-        self.media = tempfile.TemporaryDirectory(prefix="player-e2e-place-")
-        self.folder = write_folder(os.path.join(self.media.name, "music"), FILES)
-        self.session = Session("keeping_the_place").__enter__()
-
-    def tearDown(self):
-        if hasattr(self, "player"):
-            self.player.keep_screenshot(f"{self._testMethodName}.png")
-        self.session.close()
-        self.media.cleanup()
+        self.media = self.media_folder("place")
+        self.folder = write_folder(os.path.join(self.media, "music"), FILES)
+        self.open_session("keeping_the_place")
 
     def start(self, folder):
-        self.player = PlayerWindow(self.session, folder)
-        self.recording = self.session.record()
+        self.start_player(folder)
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())
@@ -82,7 +75,7 @@ class KeepingThePlaceTest(unittest.TestCase):
                 self.assertEqual(tones, [440, 550, 660], f"after {what}\n{heard}")
 
     def test_the_click_that_leaves_the_folder_box_plays_nothing(self):
-        other = write_folder(os.path.join(self.media.name, "other"),
+        other = write_folder(os.path.join(self.media, "other"),
                              [("x_880.wav", 880), ("y_990.wav", 990)])
         self.start(self.folder)
         for folder in (other, self.folder):
@@ -108,7 +101,7 @@ class KeepingThePlaceTest(unittest.TestCase):
                 self.recording.wait_for_silence(2.0, silence_s=0.2, after_s=onset)
 
     def test_a_wheel_notch_over_the_filter_box_without_the_focus_changes_nothing(self):
-        mixed = write_folder(os.path.join(self.media.name, "mixed"),
+        mixed = write_folder(os.path.join(self.media, "mixed"),
                              [("a_440.wav", 440), ("b_note.mid", 0), ("c_660.wav", 660)])
         self.start(mixed)
         # The list has the focus; the pointer passes over the filter box.

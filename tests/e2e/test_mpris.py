@@ -16,6 +16,7 @@ import x_window  # noqa: E402
 from desktop_bus import (MPRIS_NAME, PLAYER_INTERFACE, ROOT_INTERFACE, Client,  # noqa: E402
                          listen_to_properties, playerctl, wait_for_name)
 from harness import Session, build_path, wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
 from player_window import PlayerWindow, wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
@@ -24,31 +25,25 @@ TONE_SECONDS = 8.0
 US = 1_000_000
 
 
-class PlayerOnTheBus(unittest.TestCase):
+class PlayerOnTheBus(PlayerTest):
     """One player in a folder of long tones, on a session with a bus."""
 
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="player-e2e-mpris-")
+        self.folder = self.media_folder("mpris")
         for name, frequency in (("a_440.wav", 440), ("b_660.wav", 660), ("c_880.wav", 880)):
             media_files.write_tone_wav(self.path(name), [(frequency, TONE_SECONDS)])
         with open(self.path("d_broken.wav"), "wb") as broken:
             broken.write(os.urandom(4096))
-        self.session = Session(self.id().rsplit(".", 1)[-1], bus=True).__enter__()
+        self.open_session(bus=True)
         self.signals = listen_to_properties(self.session)
-        self.player = PlayerWindow(self.session, self.folder.name)
+        self.start_player(self.folder, record=False)
         wait_for_name(self.session, MPRIS_NAME)
         self.client = Client(self.session)
+        self.addCleanup(self.client.close)
         self.recording = self.session.record()
 
-    def tearDown(self):
-        if self.player.alive():
-            self.player.keep_screenshot("window.png")
-        self.client.close()
-        self.session.close()
-        self.folder.cleanup()
-
     def path(self, name):
-        return os.path.join(self.folder.name, name)
+        return os.path.join(self.folder, name)
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())
@@ -214,7 +209,7 @@ class MprisTest(PlayerOnTheBus):
             missing = os.path.join(other, "missing.wav")
             playerctl(self.session, "open", f"file://{missing}")
             self.assertEqual(self.player.take_error_box(),
-                             f'Cannot open "{missing}": No such file or directory.')
+                             f'{missing}: No such file or directory.')
             # Another scheme is not played.
             self.client.call(PLAYER_INTERFACE, "OpenUri", "http://example.invalid/a.wav")
             wait_seconds(0.5)

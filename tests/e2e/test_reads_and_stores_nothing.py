@@ -4,13 +4,13 @@ file in the user's home or configuration folder."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import x_window  # noqa: E402
-from harness import Session, build_path  # noqa: E402
+from harness import build_path  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
 from player_window import CLIENT_SIZE, PlayerWindow  # noqa: E402
 
 STORED_POSITION = (292, 144)
@@ -22,22 +22,18 @@ def files_under(folder):
                   for root, _, names in os.walk(folder) for name in names)
 
 
-class ReadsAndStoresNothingTest(unittest.TestCase):
+class ReadsAndStoresNothingTest(PlayerTest):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="player-e2e-nothing-")
-        self.home = os.path.join(self.folder.name, "home")
+        self.folder = self.media_folder("nothing")
+        self.home = os.path.join(self.folder, "home")
         os.makedirs(os.path.join(self.home, "Desktop"))
-        self.session = Session("reads_and_stores_nothing", sound=False).__enter__()
-
-    def tearDown(self):
-        self.session.close()
-        self.folder.cleanup()
+        self.open_session("reads_and_stores_nothing", sound=False)
 
     def start(self, *arguments):
         # GStreamer keeps its plugin registry in the cache folder, which is no
         # setting of the player's: it goes outside the home that is watched.
         env = {"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-               "XDG_CACHE_HOME": os.path.join(self.folder.name, "cache")}
+               "XDG_CACHE_HOME": os.path.join(self.folder, "cache")}
         program = self.session.run([build_path("player"), *arguments], cwd=self.home, env=env,
                                    name="player")
         return PlayerWindow.attach(self.session, program)

@@ -4,15 +4,15 @@ once more and then stops, all heard through the recorded sound server."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
-from harness import Session  # noqa: E402
-from player_window import PlayerWindow, wait_seconds  # noqa: E402
+
+from player_test import PlayerTest  # noqa: E402
+from player_window import wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
 # Many ticks: a run that starts again by itself is heard by then.
@@ -29,19 +29,13 @@ def write_folder(folder, files):
     return folder
 
 
-class RunEndsTest(unittest.TestCase):
+class RunEndsTest(PlayerTest):
     def setUp(self):
-        self.media = tempfile.TemporaryDirectory(prefix="player-e2e-run-ends-")
-        self.folder = write_folder(os.path.join(self.media.name, "music"), FILES)
-        self.other = write_folder(os.path.join(self.media.name, "other"), OTHER_FILES)
-        self.session = Session("run_ends").__enter__()
-        self.player = PlayerWindow(self.session, self.folder)
-        self.recording = self.session.record()
-
-    def tearDown(self):
-        self.player.keep_screenshot(f"{self._testMethodName}.png")
-        self.session.close()
-        self.media.cleanup()
+        media = self.media_folder("run-ends")
+        self.folder = write_folder(os.path.join(media, "music"), FILES)
+        self.other = write_folder(os.path.join(media, "other"), OTHER_FILES)
+        self.open_session("run_ends")
+        self.start_player(self.folder)
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())

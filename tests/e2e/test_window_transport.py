@@ -4,7 +4,6 @@ sound server's recording."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -12,30 +11,25 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 import x_window  # noqa: E402
-from harness import Session, wait_until  # noqa: E402
-from player_window import CLIENT_SIZE, PlayerWindow, wait_seconds  # noqa: E402
+from harness import wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+from player_window import CLIENT_SIZE, wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
 STOP_BOUND_S = 0.5
 
 
-class WindowTransportTest(unittest.TestCase):
+class WindowTransportTest(PlayerTest):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="player-e2e-window-")
-        path = lambda name: os.path.join(self.folder.name, name)
+        self.folder = self.media_folder("window")
+        path = lambda name: os.path.join(self.folder, name)
         # A tone that changes part-way tells a resume from a restart.
         media_files.write_tone_wav(path("a_change.wav"), [(440, 1.5), (880, 1.5)])
         media_files.write_tone_wav(path("b_660.wav"), [(660, 3.0)])
         with open(path("c_broken.wav"), "wb") as broken:
             broken.write(os.urandom(4096))
-        self.session = Session("window_transport").__enter__()
-        self.player = PlayerWindow(self.session, self.folder.name)
-        self.recording = self.session.record()
-
-    def tearDown(self):
-        self.player.keep_screenshot("window.png")
-        self.session.close()
-        self.folder.cleanup()
+        self.open_session("window_transport")
+        self.start_player(self.folder)
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())

@@ -4,6 +4,7 @@
 
 #include "ErrorBox.h"
 #include "FileList.h"
+#include "ListingWait.h"
 #include "GstMediaDevice.h"
 #include "PlayerWindow.h"
 #include "QtPrinters.h"
@@ -157,6 +158,7 @@ TEST(LongRun, FiveHundredFilesPlayOnceInOrderWithoutGrowing)
         PlayerWindow form(std::move(noting));
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(waitForListingOf(*form.controls().fileList));
         ASSERT_EQ(form.controls().fileList->Count(), files);
 
         QElapsedTimer run;

@@ -3,12 +3,15 @@
 #include "ErrorBox.h"
 #include "EventDispatch.h"
 #include "FileList.h"
+#include "ListingWait.h"
 #include "SpeedButton.h"
 #include "TickTimer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 WindowFixture::WindowFixture(const QStringList &files, Clock clock) : previousDirectory(QDir::currentPath())
 {
@@ -27,6 +30,7 @@ WindowFixture::WindowFixture(const QStringList &files, Clock clock) : previousDi
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("the window was never exposed");
+    waitForListing();
 }
 
 WindowFixture::~WindowFixture()
@@ -51,6 +55,11 @@ void WindowFixture::run(void (PlayerHandlers::*handler)())
 {
     PlayerHandlers *handlers = &window->handlers();
     dispatchEvent([handlers, handler] { (handlers->*handler)(); });
+}
+
+void WindowFixture::waitForListing()
+{
+    EXPECT_TRUE(waitForListingOf(*controls.fileList)) << "the listing never landed";
 }
 
 void WindowFixture::tick() { dispatchTick(controls.progressTimer->OnTimer); }

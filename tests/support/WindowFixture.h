@@ -28,6 +28,9 @@ public:
     void run(void (PlayerHandlers::*handler)());
     // One timer tick, as the timer delivers it.
     void tick();
+    // Runs the event loop until the list has taken the latest listing asked
+    // for (a test failure if it never does).
+    void waitForListing();
     // Pause, Play, Stop enabled flags as "011"-style text.
     QString transportFlags() const;
 

@@ -58,9 +58,9 @@ TEST(ErrorBox, StaysWithinTheScreenAndCopiesTheWholeMessage)
         longPath += QStringLiteral("/folder%1").arg(longPath.size());
     const QString table[] = {
         QStringLiteral("No MCI device open"),
-        QStringLiteral("Cannot open \"%1\": No such file or directory").arg(longPath),
-        QStringLiteral("Cannot open \"%1\": No such file or directory").arg(longPath.repeated(10)),
-        QStringLiteral("Cannot open \"/%1.wav\": Permission denied").arg(QString(3000, u'x')),
+        QStringLiteral("%1: No such file or directory").arg(longPath),
+        QStringLiteral("%1: No such file or directory").arg(longPath.repeated(10)),
+        QStringLiteral("/%1.wav: Permission denied").arg(QString(3000, u'x')),
     };
     for (const QString &message : table) {
         SCOPED_TRACE(message.size());

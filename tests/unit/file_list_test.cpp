@@ -1,8 +1,10 @@
 // The file list over a real folder the test fills: what it lists, the full
 // path of the selection, index writes and when OnChange is raised.
 
+#include "ErrorBox.h"
 #include "FileList.h"
 #include "FileNames.h"
+#include "ListingWait.h"
 #include "PlayerError.h"
 #include "QtPrinters.h"
 
@@ -21,8 +23,12 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
+
+// Waits for the listing the list asked for to land.
+void settle(const FileList &list) { ASSERT_TRUE(waitForListingOf(list)) << "the listing never landed"; }
 
 const QByteArray kNonUtf8Name("caf\xe9\xff.wav");
 
@@ -102,9 +108,11 @@ TEST_F(FileListFolder, ListsMatchingRegularFilesOnceSortedIgnoringCase)
     };
     FileList list(nullptr);
     list.setDirectory(folder.path());
+    settle(list);
     for (const auto &row : table) {
         SCOPED_TRACE(row.mask);
         list.setMask(QString::fromLatin1(row.mask));
+        settle(list);
         EXPECT_EQ(list.Items(), row.listed);
         EXPECT_EQ(list.Count(), row.listed.size());
         EXPECT_EQ(list.ItemIndex(), -1);
@@ -132,7 +140,9 @@ TEST(FileList, NamesSortAsTheUsersLanguageOrdersThem)
         QLocale::setDefault(row.locale);
         FileList list(nullptr);
         list.setDirectory(folder.path());
+        settle(list);
         list.setMask(QStringLiteral("*.wav"));
+        settle(list);
         EXPECT_EQ(list.Items(), row.sorted);
     }
     QLocale::setDefault(before);
@@ -142,7 +152,9 @@ TEST_F(FileListFolder, FileNameJoinsFolderAndEntryKeepingEveryByte)
 {
     FileList list(nullptr);
     list.setDirectory(folder.path() + QStringLiteral("/"));
+    settle(list);
     list.setMask(QStringLiteral("*.WAV"));
+    settle(list);
     EXPECT_EQ(list.Directory(), folder.path());
     EXPECT_EQ(list.FileName(), QString());
 
@@ -175,6 +187,7 @@ TEST(FileList, FolderIsKeptAbsoluteWithoutTrailingSlash)
     for (const auto &row : table) {
         SCOPED_TRACE(row.written.toStdString());
         list.setDirectory(row.written);
+        settle(list);
         EXPECT_EQ(list.Directory(), row.shown);
     }
     // Moving the list is not moving the process.
@@ -195,21 +208,24 @@ TEST(FileList, UnreadableFolderIsReportedAndChangesNothing)
     };
     FileList list(nullptr);
     list.setMask(QStringLiteral("*.WAV"));
+    settle(list);
     list.setDirectory(folder.path());
+    settle(list);
     int changes = 0;
     list.OnChange = [&changes] { ++changes; };
+    QStringList shown;
+    ErrorBox::setPresenter([&shown](const QString &text) { shown << text; });
     for (const auto &row : table) {
         SCOPED_TRACE(row.path.toStdString());
-        try {
-            list.setDirectory(row.path);
-            ADD_FAILURE() << "no error raised";
-        } catch (const PlayerError &error) {
-            EXPECT_TRUE(error.message().contains(row.path)) << error.what();
-            EXPECT_TRUE(error.message().contains(QLatin1String(row.reason))) << error.what();
-        }
+        shown.clear();
+        list.setDirectory(row.path);
+        settle(list);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().startsWith(row.path + ": " + row.reason)) << shown.first().toStdString();
         EXPECT_EQ(list.Directory(), folder.path());
         EXPECT_EQ(list.Items(), QStringList{QStringLiteral("a.wav")});
     }
+    ErrorBox::setPresenter({});
     EXPECT_EQ(changes, 0);
 }
 
@@ -221,13 +237,16 @@ TEST(FileList, FolderThatVanishedShowsNothing)
     writeFile(toFileSystem(gone + QStringLiteral("/a.wav")));
     FileList list(nullptr);
     list.setMask(QStringLiteral("*.WAV"));
+    settle(list);
     list.setDirectory(gone);
+    settle(list);
     list.setItemIndex(0);
     ASSERT_EQ(list.Count(), 1);
     ASSERT_TRUE(QDir(gone).removeRecursively());
     int changes = 0;
     list.OnChange = [&changes] { ++changes; };
     list.Update();
+    settle(list);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.ItemIndex(), -1);
     EXPECT_EQ(changes, 1);
@@ -241,7 +260,9 @@ protected:
         for (int i = 0; i < 10; ++i)
             writeFile(toFileSystem(folder.filePath(QStringLiteral("tone%1.wav").arg(i))));
         list.setMask(QStringLiteral("*.WAV"));
+        settle(list);
         list.setDirectory(folder.path());
+        settle(list);
         list.resize(208, 165);
         list.show();
         list.activateWindow();
@@ -342,21 +363,68 @@ TEST_F(ShownList, EveryReloadRaisesOnChangeWithNothingSelected)
         list.setItemIndex(0);
         seen.clear();
         row.act();
+        settle(list);
         EXPECT_EQ(seen, row.raises ? QList<int>{-1} : QList<int>{});
         EXPECT_EQ(list.ItemIndex(), row.raises ? -1 : 0);
     }
     // After a reload the recorded index is -1, so the first entry is a move.
     list.Update();
+    settle(list);
     seen.clear();
     clickRow(0);
     EXPECT_EQ(seen, QList<int>{0});
+}
+
+// Each listing asked for drops those asked before it: whichever thread
+// returns first, the list shows the latest folder, once.
+TEST_F(ShownList, TheLatestFolderAskedForWins)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    writeFile(toFileSystem(first.filePath(QStringLiteral("first.wav"))));
+    writeFile(toFileSystem(second.filePath(QStringLiteral("second.wav"))));
+    int landings = 0;
+    QObject::connect(&list, &FileList::listingLanded, [&landings] { ++landings; });
+    seen.clear();
+    for (int round = 0; round < 20; ++round) {
+        list.setDirectory(first.path());
+        list.setMask(QStringLiteral("*.wav;*.mid"));
+        list.setDirectory(second.path());
+        EXPECT_TRUE(list.Busy());
+        // Until the listing lands the list shows what it showed.
+        EXPECT_EQ(list.Count(), round == 0 ? 10 : 1);
+        settle(list);
+        EXPECT_EQ(list.Directory(), second.path());
+        EXPECT_EQ(list.Items(), QStringList{QStringLiteral("second.wav")});
+        list.setMask(QStringLiteral("*.WAV"));
+        settle(list);
+    }
+    // Later returns of the dropped listings change nothing either.
+    QTest::qWait(100);
+    EXPECT_EQ(list.Items(), QStringList{QStringLiteral("second.wav")});
+    EXPECT_EQ(landings, 40);
+    EXPECT_EQ(seen.size(), 40);
+}
+
+// A list destroyed while its listing runs is simply gone: the listing's
+// result, when it comes, reaches nothing.
+TEST_F(FileListFolder, AListGoneBeforeItsListingLandsIsNoFault)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto list = std::make_unique<FileList>(nullptr);
+        list->setDirectory(folder.path());
+        list->setMask(QStringLiteral("*"));
+    }
+    QTest::qWait(100);
 }
 
 TEST_F(FileListFolder, GlyphsAreSharedFileAndExecutablePictures)
 {
     FileList list(nullptr);
     list.setDirectory(folder.path());
+    settle(list);
     list.setMask(QStringLiteral("*"));
+    settle(list);
     auto iconOf = [&list](const char *name) {
         const int row = int(list.Items().indexOf(QLatin1String(name)));
         return list.QListView::model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();

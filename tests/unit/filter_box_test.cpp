@@ -3,6 +3,7 @@
 
 #include "FileList.h"
 #include "FilterBox.h"
+#include "ListingWait.h"
 #include "QtPrinters.h"
 
 #include <QAbstractItemView>
@@ -55,6 +56,7 @@ protected:
         layout->addWidget(box = new FilterBox(&window));
         layout->addWidget(list = new FileList(&window));
         list->setMask(QStringLiteral("*.WAV"));
+        ASSERT_TRUE(waitForListingOf(*list));
         list->OnChange = [this] { ++reloads; };
         box->setFileList(list);
         box->setFilter(kWindowFilter);
@@ -94,6 +96,7 @@ TEST_F(LinkedFilter, KeyboardPicksWriteTheEntrysPattern)
     };
     for (const auto &row : table) {
         QTest::keyClick(box, row.key);
+        ASSERT_TRUE(waitForListingOf(*list));
         EXPECT_EQ(list->Mask(), QLatin1String(row.mask)) << "key " << row.key;
     }
     // "*.WAV" again after the first Down is an equal mask: no reload.
@@ -109,6 +112,7 @@ TEST_F(LinkedFilter, MousePickInTheDropDownWritesTheEntrysPattern)
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, midi.center());
     EXPECT_EQ(box->currentIndex(), 2);
     EXPECT_EQ(list->Mask(), QStringLiteral("*.MID"));
+    ASSERT_TRUE(waitForListingOf(*list));
     EXPECT_EQ(reloads, 1);
 }
 
@@ -117,6 +121,7 @@ TEST_F(LinkedFilter, MousePickInTheDropDownWritesTheEntrysPattern)
 TEST_F(LinkedFilter, PickingTheShownEntryAgainWritesNothing)
 {
     list->setMask(QStringLiteral("*.MID"));
+    ASSERT_TRUE(waitForListingOf(*list));
     reloads = 0;
     box->showPopup();
     QAbstractItemView *popup = box->view();
@@ -125,6 +130,7 @@ TEST_F(LinkedFilter, PickingTheShownEntryAgainWritesNothing)
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, shown.center());
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(list->Mask(), QStringLiteral("*.MID"));
+    ASSERT_TRUE(waitForListingOf(*list));
     EXPECT_EQ(reloads, 0);
     // Another entry is a change.
     QTest::keyClick(box, Qt::Key_Down);

@@ -108,6 +108,7 @@ TEST(ListSelection, KeysWithNothingSelectedGoWhereTheySay)
         const std::unique_ptr<char[]> keyName(QTest::toString(row.key));
         SCOPED_TRACE(keyName.get());
         list->Update();
+        f.waitForListing();
         f.pressKey(row.key);
         EXPECT_EQ(f.device->openPath, f.path(row.played));
         EXPECT_EQ(list->FileName(), f.path(row.played));
@@ -134,6 +135,7 @@ TEST(ListSelection, TheClickLeavingTheFolderBoxOnlyAppliesIt)
         f.controls.folderBox->setText(target);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, row));
         QCoreApplication::processEvents(); // the folder action, queued at the focus loss
+        f.waitForListing();
         EXPECT_TRUE(list->hasFocus());
         EXPECT_EQ(list->Directory(), QDir::cleanPath(target));
         EXPECT_EQ(list->ItemIndex(), -1);

@@ -161,6 +161,7 @@ TEST(MprisPlayer, OpenUriTypesTheFilesPathIntoTheFolderBoxAndLeavesIt)
     Controls c(f);
     c.player.OpenUri(QUrl::fromLocalFile(f.path("b.wav")).toString());
     settle();
+    f.waitForListing();
     EXPECT_EQ(f.controls.folderBox->Text(), f.path("b.wav"));
     EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("b.wav"), "play"}));
 
@@ -173,6 +174,7 @@ TEST(MprisPlayer, OpenUriTypesTheFilesPathIntoTheFolderBoxAndLeavesIt)
 
     c.player.OpenUri(QUrl::fromLocalFile(f.path("missing.wav")).toString());
     settle();
+    f.waitForListing();
     ASSERT_EQ(f.shownErrors.size(), 1);
     EXPECT_TRUE(f.shownErrors[0].contains("missing.wav")) << f.shownErrors[0].toStdString();
 }

@@ -49,6 +49,7 @@ TEST_P(PathApply, MovesTheListAndTheCurrentDirectory)
     auto apply = [&](const char *typed) {
         f.controls.folderBox->setText(QString::fromUtf8(typed).replace("$", root));
         f.run(&PlayerHandlers::applyFolderBox);
+        f.waitForListing();
     };
     if (c.before)
         apply(c.before);
@@ -94,14 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
                   true, ""},
         ApplyCase{"FileWithSpacesAndSigns", nullptr, "$/odd name #%\u00fc.wav", "", kAll,
                   "odd name #%\u00fc.wav", true, ""},
-        ApplyCase{"SamePathAgain", "$/a.wav", "$/a.wav", "", kAll, "a.wav", false, ""},
+        // Selecting the entry already selected is a selection like any
+        // other: it plays from its start.
+        ApplyCase{"SamePathAgain", "$/a.wav", "$/a.wav", "", kAll, "a.wav", true, ""},
         // On Linux two names that differ only in case are two files.
         ApplyCase{"SamePathInAnotherCase", "$/a.wav", "$/A.WAV", "", kAll, "a.wav", false,
-                  "Cannot open \"$/A.WAV\": No such file or directory"},
+                  "$/A.WAV: No such file or directory"},
         ApplyCase{"PathToNothing", nullptr, "$/missing/x.wav", "", kAll, "", false,
-                  "Cannot open \"$/missing/x.wav\": No such file or directory"},
+                  "$/missing/x.wav: No such file or directory"},
         ApplyCase{"PatternInAFolderThatIsNot", nullptr, "$/missing/*.wav", "", kAll, "", false,
-                  "Cannot open \"$/missing\": No such file or directory"},
+                  "$/missing: No such file or directory"},
         ApplyCase{"Empty", nullptr, "", "", kAll, "", false, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -115,6 +118,7 @@ TEST(PathApplyPermissions, AFolderThatCannotBeReadChangesNothing)
     QFile::setPermissions(root + "/locked", QFileDevice::ExeOwner);
     f.controls.folderBox->setText(root + "/locked");
     f.run(&PlayerHandlers::applyFolderBox);
+    f.waitForListing();
     QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ExeOwner);
     ASSERT_EQ(f.shownErrors.size(), 1);
@@ -140,6 +144,7 @@ TEST(PathApplyPermissions, AFileThatCannotBeReadIsSelectedAndTheDeviceTellsWhy)
     f.device->failOpen(locked, locked + ": Permission denied");
     f.controls.folderBox->setText(locked);
     f.run(&PlayerHandlers::applyFolderBox);
+    f.waitForListing();
     EXPECT_EQ(f.controls.fileList->Directory(), root + "/sub");
     EXPECT_EQ(f.controls.fileList->FileName(), locked);
     EXPECT_EQ(f.device->calls, QStringList({"open " + locked}));
@@ -174,6 +179,7 @@ TEST(FilterBox, PickingAnEntryWithTheKeyboardSetsTheListsMask)
         {"*.WAV", {"a.wav"}}, {"*.MID", {"b.mid"}}, {"*.AVI", {"c.avi"}}};
     for (const auto &[mask, items] : picks) {
         QTest::keyClick(f.controls.filterBox, Qt::Key_Down);
+        f.waitForListing();
         EXPECT_EQ(f.controls.fileList->Mask(), mask);
         EXPECT_EQ(f.controls.fileList->Items(), items);
     }

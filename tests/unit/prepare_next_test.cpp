@@ -55,6 +55,7 @@ TEST(PrepareNext, AReloadedListRetargetsAtOnceToItsFirstEntry)
     ASSERT_EQ(f.device->preparedPath, f.path("c.wav"));
     // A reload leaves nothing selected: the run would go on with the first entry.
     f.controls.fileList->Update();
+    f.waitForListing();
     EXPECT_EQ(f.controls.fileList->ItemIndex(), -1);
     EXPECT_EQ(f.device->preparedPath, f.path("a.wav"));
 }

@@ -120,6 +120,7 @@ TEST_P(AfterTheRunEnded, NothingStartsByItself)
     ASSERT_EQ(f.transportFlags(), "010");
     f.device->calls.clear();
     c.act(f);
+    f.waitForListing();
     for (int i = 0; i < 5; ++i)
         f.tick();
     QStringList expected;
@@ -166,6 +167,7 @@ TEST(Stepping, AfterAReloadTheRunGoesOnWithTheFirstEntry)
     WindowFixture f(kFiles);
     f.clickRow(1);
     f.controls.fileList->Update(); // nothing selected now; the file plays on
+    f.waitForListing();
     EXPECT_EQ(f.device->mode(), MediaMode::Playing);
     f.device->finish();
     EXPECT_EQ(f.controls.fileList->ItemIndex(), 0);

@@ -74,13 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"$/sub/b.mid", "sub/deeper", Kind::File, "sub", "b.mid", ""},
                       TypedCase{"$/sub/*.MID", "", Kind::FolderWithPattern, "sub", "*.MID", ""},
                       TypedCase{"?.wav", "", Kind::FolderWithPattern, "", "?.wav", ""},
-                      TypedCase{"$/none", "", Kind::Folder, "", "", "Cannot open \"$/none\": No such file"},
-                      TypedCase{"$/none/*.wav", "", Kind::Folder, "", "", "Cannot open \"$/none\": No such file"},
+                      TypedCase{"$/none", "", Kind::Folder, "", "", "$/none: No such file"},
+                      TypedCase{"$/none/*.wav", "", Kind::Folder, "", "", "$/none: No such file"},
                       TypedCase{"$/a.wav/*.wav", "", Kind::Folder, "", "",
-                                "Cannot open \"$/a.wav\": Not a directory"},
-                      TypedCase{".hidden.wav", "", Kind::File, "", "", "Cannot open \"$/.hidden.wav\": hidden"},
+                                "$/a.wav: Not a directory"},
+                      TypedCase{".hidden.wav", "", Kind::File, "", "", "$/.hidden.wav: hidden"},
                       TypedCase{"pipe.wav", "", Kind::File, "", "",
-                                "Cannot open \"$/pipe.wav\": not a regular file"}));
+                                "$/pipe.wav: not a regular file"}));
 
 TEST(TypedPathHome, TildeMeansTheHomeFolder)
 {

@@ -1,0 +1,46 @@
+#include "ListingRequest.h"
+
+#include "FileNames.h"
+#include "FolderListing.h"
+#include "PlayerError.h"
+#include "TypedPath.h"
+
+namespace {
+
+int list(ListingResult &result, const std::stop_token &stop)
+{
+    return FolderListing::read(toFileSystem(result.folder), FolderListing::patternsOf(result.mask), result.names,
+                               stop);
+}
+
+} // namespace
+
+ListingResult runListing(const ListingRequest &request, std::stop_token stop)
+{
+    ListingResult result;
+    result.kind = request.kind;
+    result.generation = request.generation;
+    result.folder = request.folder;
+    result.mask = request.mask;
+    if (request.kind == ListingRequest::Kind::Typed) {
+        try {
+            const TypedPathTarget target = typedPathTarget(request.typed, request.folder);
+            result.folder = target.folder;
+            if (target.kind == TypedPathTarget::Kind::FolderWithPattern)
+                result.mask = target.part;
+            else if (target.kind == TypedPathTarget::Kind::File)
+                result.select = target.part;
+        } catch (const PlayerError &error) {
+            result.checkError = error.message();
+            return result;
+        }
+    }
+    result.readError = list(result, stop);
+    // A file the list's mask leaves out is listed alone, under a mask
+    // matching its name only.
+    if (result.readError == 0 && !result.select.isEmpty() && !result.names.contains(result.select)) {
+        result.mask = maskForName(result.select);
+        result.readError = list(result, stop);
+    }
+    return result;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+
+// One listing the file list asks for, and what it found: everything that
+// touches the file system, run off the window's thread.
+struct ListingRequest {
+    enum class Kind {
+        Reload,   // the folder again: an unreadable one shows nothing
+        Show,     // another folder: an unreadable one is an error
+        Typed,    // a typed path: checked, then its folder listed
+    };
+    Kind kind = Kind::Reload;
+    std::uint64_t generation = 0;
+    QString folder;  // Typed: the folder relative paths start from
+    QString mask;
+    QString typed;   // Typed only
+};
+
+struct ListingResult {
+    ListingRequest::Kind kind = ListingRequest::Kind::Reload;
+    std::uint64_t generation = 0;
+    // The typed path's check failed: the box's text. Nothing was listed.
+    QString checkError;
+    QString folder;
+    QString mask;
+    // Typed: the file to select, when the path named one.
+    QString select;
+    int readError = 0;  // the errno that kept the folder from being read
+    QStringList names;
+};
+
+// Does what the request asks, on whatever thread calls it; gives up early
+// (with nothing listed) once stop is requested.
+ListingResult runListing(const ListingRequest &request, std::stop_token stop = {});
