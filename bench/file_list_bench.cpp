@@ -7,6 +7,7 @@
 // The folder is made once in /tmp and reused.
 
 #include "FileList.h"
+#include "ListingWait.h"
 
 #include "bench_folder.h"
 
@@ -41,10 +42,11 @@ void BM_FileListBoxLoad(benchmark::State &state)
     list.show();
     list.setDirectory(QString::fromLatin1(kFolder));
     list.setMask(QString::fromLatin1(kMask));
-    QCoreApplication::processEvents();
+    waitForListingOf(list);
     for (auto _ : state) {
+        // Listed on a thread of its own; taken when it lands.
         list.Update();
-        QCoreApplication::processEvents();
+        waitForListingOf(list);
     }
     state.counters["entries"] = list.Count();
 }
@@ -59,11 +61,11 @@ void BM_FileListBoxResidentBytesPerEntry(benchmark::State &state)
         list.resize(208, 165);
         list.show();
         list.setDirectory(QString::fromLatin1(kFolder));
-        QCoreApplication::processEvents();
+        waitForListingOf(list);
         malloc_trim(0);
         const long before = residentBytes();
         list.setMask(QString::fromLatin1(kMask));
-        QCoreApplication::processEvents();
+        waitForListingOf(list);
         malloc_trim(0);
         const long after = residentBytes();
         listed = list.Count();

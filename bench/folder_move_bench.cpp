@@ -14,6 +14,7 @@
 #include "FakeMediaDevice.h"
 #include "FileList.h"
 #include "FolderBox.h"
+#include "ListingWait.h"
 #include "PlayerError.h"
 #include "PlayerHandlers.h"
 #include "PlayerWindow.h"
@@ -53,7 +54,7 @@ public:
         form = std::make_unique<PlayerWindow>(std::make_unique<FakeMediaDevice>());
         form->controls().progressTimer->setEnabled(false);
         form->show();
-        QCoreApplication::processEvents();
+        waitForListingOf(*form->controls().fileList);
     }
 
     ~FolderMoves()
@@ -86,7 +87,8 @@ private:
     {
         form->controls().folderBox->setText(folder);
         form->handlers().applyFolderBox();
-        QCoreApplication::processEvents();
+        // Listed on a thread of its own; taken when it lands.
+        waitForListingOf(*form->controls().fileList);
     }
 
     QString previousDirectory;
