@@ -232,7 +232,8 @@ void FileList::reload()
 
 void FileList::ask(ListingRequest::Kind kind, const QString &folder, const QString &typed)
 {
-    ListingRequest request{kind, ++askedGeneration, folder, wantedMask, typed};
+    ListingRequest request{kind, ++askedGeneration, folder, wantedMask, typed, directoryMoves};
+    directoryMoves->latest = askedGeneration;
     if (kind == ListingRequest::Kind::Typed)
         pendingTyped = typed;
     else {

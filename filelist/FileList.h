@@ -127,6 +127,7 @@ private:
     QString wantedMask;
     std::optional<QString> pendingTyped;
     std::uint64_t askedGeneration = 0;
+    std::shared_ptr<DirectoryMoves> directoryMoves = std::make_shared<DirectoryMoves>();
     std::uint64_t landedGeneration = 0;
     int indexAtLastChange = -1;
     QWidget *clickIgnoredFrom = nullptr;

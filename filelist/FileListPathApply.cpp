@@ -1,29 +1,14 @@
-// Writing the list's FileName: a typed path moves the list to a folder, to a
-// folder with a pattern, or to a file, which it then selects. The path is
-// checked and its folder listed off the window's thread; this is what
-// happens once that listing lands.
+// Writing the list's FileName: a typed path moves the list (and the process's
+// current directory) to a folder, to a folder with a pattern, or to a file,
+// which it then selects. The path is checked, its folder listed and made the
+// current directory off the window's thread; this is what happens once that
+// listing lands.
 
 #include "FileList.h"
 
 #include "FileListModel.h"
-#include "FileNames.h"
 #include "FilePaths.h"
 #include "PlayerError.h"
-
-#include <cerrno>
-
-#include <unistd.h>
-
-namespace {
-
-// The process's current directory: a failure leaves it where it was.
-void changeDirectory(const QString &folder)
-{
-    if (::chdir(toFileSystem(folder).constData()) != 0)
-        throw PlayerError(fileSystemError(folder, errno));
-}
-
-} // namespace
 
 void FileList::setFileName(const QString &typed)
 {
@@ -36,15 +21,11 @@ void FileList::landTypedPath(ListingResult &result)
 {
     if (!result.checkError.isEmpty())
         throw PlayerError(result.checkError);
-    const QString previous = currentDirectory();
-    changeDirectory(result.folder);
-    if (result.readError != 0) {
-        if (!previous.isEmpty() && ::chdir(toFileSystem(previous).constData()) != 0) {
-            // The old directory has gone; the error about the new one still
-            // tells the user what happened.
-        }
+    // On either failure the list and the current directory stay as they were.
+    if (result.readError != 0)
         throw PlayerError(fileSystemError(result.folder, result.readError));
-    }
+    if (result.moveError != 0)
+        throw PlayerError(fileSystemError(result.folder, result.moveError));
     // The folder and mask shown already stay as they are, unless the file to
     // select is missing from them.
     const bool shownAlready = result.folder == directory && result.mask == mask

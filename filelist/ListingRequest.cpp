@@ -5,6 +5,10 @@
 #include "PlayerError.h"
 #include "TypedPath.h"
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace {
 
 int list(ListingResult &result, const std::stop_token &stop)
@@ -41,6 +45,13 @@ ListingResult runListing(const ListingRequest &request, std::stop_token stop)
     if (result.readError == 0 && !result.select.isEmpty() && !result.names.contains(result.select)) {
         result.mask = maskForName(result.select);
         result.readError = list(result, stop);
+    }
+    if (request.kind == ListingRequest::Kind::Typed && result.readError == 0 && request.moves) {
+        const std::lock_guard lock(request.moves->mutex);
+        // A later listing moves the directory itself, or leaves it.
+        if (request.moves->latest.load() == request.generation
+            && ::chdir(toFileSystem(result.folder).constData()) != 0)
+            result.moveError = errno;
     }
     return result;
 }

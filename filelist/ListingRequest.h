@@ -3,9 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
-#include <optional>
+#include <memory>
+#include <mutex>
 #include <stop_token>
+
+// The process's current directory follows the list's typed paths. It is
+// changed by the listing's own thread, and only by the latest listing asked
+// for: a call on a folder that hangs never holds up the window.
+struct DirectoryMoves {
+    std::mutex mutex;
+    std::atomic<std::uint64_t> latest{0};
+};
 
 // One listing the file list asks for, and what it found: everything that
 // touches the file system, run off the window's thread.
@@ -20,6 +30,7 @@ struct ListingRequest {
     QString folder;  // Typed: the folder relative paths start from
     QString mask;
     QString typed;   // Typed only
+    std::shared_ptr<DirectoryMoves> moves;  // Typed only
 };
 
 struct ListingResult {
@@ -32,6 +43,9 @@ struct ListingResult {
     // Typed: the file to select, when the path named one.
     QString select;
     int readError = 0;  // the errno that kept the folder from being read
+    // Typed: the errno that kept the folder from becoming the current
+    // directory (nothing was shown).
+    int moveError = 0;
     QStringList names;
 };
 

@@ -5,7 +5,6 @@ program answers the user between the boxes."""
 import os
 import random
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -13,8 +12,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
-from harness import Session  # noqa: E402
-from player_window import PlayerWindow, wait_seconds  # noqa: E402
+
+from player_test import PlayerTest  # noqa: E402
+from player_window import wait_seconds  # noqa: E402
 
 BAD_COUNT = 30
 GOOD_NAME = "00_good.wav"
@@ -25,10 +25,9 @@ START_BOUND_S = 1.0
 NEXT_BOX_BOUND_S = 2.0
 # Long enough for many ticks: a run that goes on would show a box by then.
 QUIET_S = 1.5
-# Back races the next tick, which comes within 100 ms of a box closing; on a
-# loaded machine the click often loses, so it is tried at many boxes (from
-# the tenth on, so at most 20 tries) before its absence counts as a fault.
-BACK_TRIES = 15
+LONG_NAME = "c_long.wav"  # after the unplayable files
+LONG_HZ = 880
+LONG_S = 3.0
 
 
 def bad_name(number):
@@ -67,23 +66,20 @@ class BoxWatcher:
         self._thread.join(timeout=10)
 
 
-class ErrorBoxesTest(unittest.TestCase):
+class ErrorBoxesTest(PlayerTest):
     def start(self, name, bad_names, tone_files=()):
         """The player in a folder of the good file, unplayable files and
         further tone files [(name, Hz, seconds)]."""
-        self.folder = tempfile.TemporaryDirectory(prefix=f"player-e2e-{name}-")
-        self.addCleanup(self.folder.cleanup)
-        self.good_path = media_files.write_tone_wav(os.path.join(self.folder.name, GOOD_NAME),
+        self.folder = self.media_folder(name)
+        self.good_path = media_files.write_tone_wav(os.path.join(self.folder, GOOD_NAME),
                                                     [(GOOD_HZ, GOOD_S)])
         for seed, bad in enumerate(bad_names):
-            write_unplayable(os.path.join(self.folder.name, bad), seed)
+            write_unplayable(os.path.join(self.folder, bad), seed)
         for file_name, frequency, seconds in tone_files:
-            media_files.write_tone_wav(os.path.join(self.folder.name, file_name),
+            media_files.write_tone_wav(os.path.join(self.folder, file_name),
                                        [(frequency, seconds)])
-        self.session = Session(name).__enter__()
-        self.addCleanup(self.session.close)
-        self.player = PlayerWindow(self.session, self.folder.name)
-        self.recording = self.session.record()
+        self.open_session(name)
+        self.start_player(self.folder)
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())
@@ -106,7 +102,7 @@ class ErrorBoxesTest(unittest.TestCase):
         return box, text
 
     def assert_names(self, text, number):
-        self.assertIn(os.path.join(self.folder.name, bad_name(number)), text,
+        self.assertIn(os.path.join(self.folder, bad_name(number)), text,
                       f"expected the box of {bad_name(number)}")
 
     def test_thirty_unplayable_files_show_one_box_at_a_time(self):
@@ -117,31 +113,12 @@ class ErrorBoxesTest(unittest.TestCase):
         self.player.click_row(0)
         self.expect_good_tone(clicked, "the good first file")
 
-        expected, back_tries, back_answered = 1, 0, False
-        pending = None
         timeout_s = GOOD_S + 3  # the first box waits for the good file's end
-        while expected <= BAD_COUNT:
-            box, text = pending or self.next_box(timeout_s)
-            pending, timeout_s = None, NEXT_BOX_BOUND_S
+        for expected in range(1, BAD_COUNT + 1):
+            box, text = self.next_box(timeout_s)
+            timeout_s = NEXT_BOX_BOUND_S
             self.assert_names(text, expected)
-            if back_answered or expected < 10 or back_tries >= BACK_TRIES:
-                self.player.close_box(box)
-                expected += 1
-                continue
-            # Between two boxes the user clicks Back; its own box names the
-            # file before.
-            back_tries += 1
-            self.player.close_box_then_click(box, "Back")
-            box, text = self.next_box(NEXT_BOX_BOUND_S)
-            if bad_name(expected - 1) in text:
-                back_answered = True
-                self.player.close_box(box)
-                continue  # the run goes on from the entry Back chose: this one again
-            # A tick came first and its box took the click; try at the next one.
-            pending = box, text
-            expected += 1
-        self.assertTrue(back_answered, f"Back clicked right after closing a box was never "
-                                       f"answered in {back_tries} tries")
+            self.player.close_box(box)
 
         # The run stops after the last entry: no box comes any more.
         wait_seconds(QUIET_S)
@@ -157,6 +134,22 @@ class ErrorBoxesTest(unittest.TestCase):
         self.assertGreaterEqual(len(watcher.boxes_seen), BAD_COUNT // 2,
                                 "the watcher missed most boxes")
         self.assertEqual(watcher.most_open, 1, "more than one box was open at once")
+
+    def test_back_once_the_run_has_moved_past_a_box_names_that_file(self):
+        # The box closes, the run moves on to a long file; heard playing, the
+        # user clicks Back, which selects the unplayable file again: its box.
+        self.start("back_after_box", [bad_name(1)], [(LONG_NAME, LONG_HZ, LONG_S)])
+        self.player.click_row(0)
+        box, text = self.next_box(GOOD_S + 3)
+        self.assert_names(text, 1)
+        closed = self.now()
+        self.player.close_box(box)
+        self.recording.wait_for_sound(START_BOUND_S, after_s=closed)
+        self.player.click_button("Back")
+        box, text = self.next_box(NEXT_BOX_BOUND_S)
+        self.assert_names(text, 1)
+        self.player.close_box(box)
+        self.assertTrue(self.player.alive(), self.player.program.log_tail())
 
     def test_up_after_the_run_moved_on_plays_the_file_before(self):
         # The hand run's case, and the same move with no box, which tells

@@ -6,7 +6,6 @@ then shows its box."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -14,8 +13,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 import sound_analysis  # noqa: E402
-from harness import RATE, Session  # noqa: E402
-from player_window import PlayerWindow  # noqa: E402
+from harness import RATE, wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+
 
 FREQUENCIES = [440, 550, 660, 770, 880]
 SILENCE_AT_A_JOIN_S = 0.002
@@ -32,17 +32,15 @@ class Run:
 
     def __init__(self, test, name, tones, channels=2):
         self.test = test
-        self.folder = tempfile.TemporaryDirectory(prefix=f"player-e2e-{name}-")
-        test.addCleanup(self.folder.cleanup)
+        folder = test.media_folder(name)
         self.paths = []
         for index, (frequency, seconds) in enumerate(tones):
-            path = os.path.join(self.folder.name, f"{index + 1}_{frequency}.wav")
+            path = os.path.join(folder, f"{index + 1}_{frequency}.wav")
             media_files.write_tone_wav(path, [(frequency, seconds)], channels=channels)
             self.paths.append(path)
-        self.session = Session(name).__enter__()
-        test.addCleanup(self.session.close)
-        self.player = PlayerWindow(self.session, self.folder.name)
-        self.recording = self.session.record()
+        test.open_session(name)
+        self.player = test.start_player(folder)
+        self.recording = test.recording
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())
@@ -55,8 +53,21 @@ class Run:
         return self.recording.wait_for_sound(2.0, after_s=clicked)
 
     def at(self, recording_s):
-        """Sleeps until the recording reaches recording_s."""
+        """Returns once the sink plays recording_s (the recording itself
+        comes a little later, by its latency)."""
         time.sleep(max(0.0, recording_s - self.now()))
+
+    def tone_heard(self, frequency, after_s, timeout_s=5):
+        """Waits until the tone has been heard for 50 ms after after_s; where
+        it starts, in recording seconds."""
+        def start():
+            segments = self.recording.segments(min_silence_s=SILENCE_AT_A_JOIN_S, start_s=after_s,
+                                               end_s=self.recording.duration_s())
+            for tone in self.recording.tone_sequence(segments):
+                if abs(tone.frequency_hz - frequency) < 15 and tone.duration_s >= 0.05:
+                    return tone.start_s
+            return None
+        return wait_until(start, timeout_s, f"{frequency} Hz after {after_s:.3f} s", interval_s=0.02)
 
     def heard(self, until_silence_s=1.5, timeout_s=15):
         """The tones and segments from the click until a long silence."""
@@ -67,7 +78,7 @@ class Run:
         return self.recording.tone_sequence(segments), segments, self.recording.describe(segments)
 
 
-class GaplessRunTest(unittest.TestCase):
+class GaplessRunTest(PlayerTest):
     def assert_tones(self, tones, expected, described):
         """expected: [(Hz, seconds or None for "cut short")] in order."""
         self.assertEqual([round(t.frequency_hz / 10) * 10 for t in tones],
@@ -97,7 +108,7 @@ class GaplessRunTest(unittest.TestCase):
             ("another row before the join", -0.2, [("row", 2)], [(440, None), (660, 1.5)]),
             ("another row after the join", 0.2, [("row", 0)],
              [(440, 1.5), (550, None), (440, 1.5), (550, 1.5), (660, 1.5)]),
-            ("pause after the join", 0.2, [("button", "Pause"), ("wait", 0.6), ("button", "Play")],
+            ("pause after the join", 0.2, [("button", "Pause"), ("silence", 0.5), ("button", "Play")],
              [(440, 1.5), (550, None), (550, None), (660, 1.5)]),
         ]
         for case in cases:
@@ -109,7 +120,7 @@ class GaplessRunTest(unittest.TestCase):
         # file already given to the sound server at silence: the resume
         # plays all of the rest, then the next files whole.
         run, tones, described = self.around_a_join(
-            "pause before the join", -0.2, [("button", "Pause"), ("wait", 0.6), ("button", "Play")],
+            "pause before the join", -0.2, [("button", "Pause"), ("silence", 0.5), ("button", "Play")],
             [(440, None), (440, None), (550, 1.5), (660, 1.5)])
         # How long 440 Hz is heard before the pause and after the resume
         # (from the middle of each fade) until 550 Hz starts.
@@ -127,14 +138,19 @@ class GaplessRunTest(unittest.TestCase):
     def around_a_join(self, name, when_s, actions, expected):
         run = Run(self, "gapless_" + name.replace(" ", "_"), [(f, 1.5) for f in FREQUENCIES[:3]])
         onset = run.start()
-        run.at(onset + 1.5 + when_s)
+        # Aimed from what was heard: before the join from the first file's
+        # onset, after it from the second file's, once that is heard.
+        if when_s < 0:
+            run.at(onset + 1.5 + when_s)
+        else:
+            run.at(run.tone_heard(FREQUENCIES[1], onset + 1.0) + when_s)
         for kind, what in actions:
             if kind == "button":
                 run.player.click_button(what)
             elif kind == "row":
                 run.player.click_row(what)
-            else:
-                time.sleep(what)
+            else:  # the pause heard as silence this long
+                run.recording.wait_for_silence(what + 2, silence_s=what, after_s=run.now())
         tones, _, described = run.heard(until_silence_s=1.0 if "stop" in name else 1.5)
         self.assert_tones(tones, expected, f"{name}\n{described}")
         return run, tones, described
