@@ -153,6 +153,9 @@ class PingProbe:
     def alive(self):
         return self._program.alive()
 
+    def log_tail(self):
+        return self._program.log_tail()
+
     def wait_answering(self, timeout_s):
         """Waits for an answer to a ping sent from now on."""
         since = time.monotonic()

@@ -6,7 +6,8 @@ decides that a program is "not responding". Measured from outside, on the
 real player under a private X server and sound server.
 
     bench/window_stall_bench.py [--build DIR | --player PATH] [--cases a,b] [--rounds N]
-                                [--slow-rounds N] [--delay-ms 3000] [--quick] [--json]
+                                [--slow-rounds N] [--delay-ms 3000] [--slow-calls open|all]
+                                [--round-limit 20] [--quick] [--json [FILE]]
 
 Each case runs several rounds; the table gives the median of the rounds'
 longest stalls and the worst round, and where the action has an outcome seen
@@ -228,6 +229,9 @@ class Bench:
         whether the window was still frozen when the deadline came first."""
         deadline = deadline or since + self.limit_s
         while True:
+            if not self.probe.alive():
+                # Without the pinger every wait would read as a stall.
+                raise RuntimeError("the pinger exited:\n" + self.probe.log_tail())
             now = time.monotonic()
             if now >= deadline:
                 return deadline, not self.probe.caught_up(deadline)
@@ -247,9 +251,23 @@ class Bench:
         done = time.monotonic()
         seen = outcome(start) if outcome else None
         end, cut = self.settle(max(done, seen or done), slow, deadline=start + self.limit_s)
-        stall = self.probe.longest_wait(start, end)
+        stall = Stall(self.probe.longest_wait(start, end), start, seen, cut)
         self.probe.forget_before(end - 1.0)
-        return Stall(stall, start, seen, cut)
+        if self.close_boxes():
+            stall.note = "a box showed"
+        return stall
+
+    def close_boxes(self):
+        """Closes any box the player showed (it would take the next clicks);
+        returns how many there were."""
+        boxes = [w for w in x_window.windows_named(self.env, "Player") if w != self.window]
+        for box in boxes:
+            try:
+                x_window.keys(self.env, box, "Return")
+                x_window.wait_window_gone(self.env, box, timeout_s=5)
+            except (AssertionError, RuntimeError) as error:
+                print(f"window_stall_bench: a box stayed open: {error}", file=sys.stderr)
+        return len(boxes)
 
     def ensure_alive(self):
         if not self.program.alive():
@@ -365,8 +383,9 @@ def slow_file_rounds(bench, rounds, then_other):
             stall.outcome_from(clicked["other"])
             if stall.outcome_at is not None:
                 hz = bench.tone_at(stall.outcome_at)
-                stall.note = "other row first" if abs(hz - other_hz) < other_hz * 0.03 else \
+                heard = "other row first" if abs(hz - other_hz) < other_hz * 0.03 else \
                     f"{hz:.0f} Hz first"
+                stall.note = ", ".join(filter(None, [stall.note, heard]))
         found.append(stall)
     bench.stop_player()
     return found
@@ -525,7 +544,8 @@ def main():
     parser.add_argument("--round-limit", type=float, default=ROUND_LIMIT_S,
                         help="seconds after which a round ends, stalled or not")
     parser.add_argument("--quick", action="store_true", help="3 and 1 rounds")
-    parser.add_argument("--json", action="store_true", help="print the figures as JSON")
+    parser.add_argument("--json", nargs="?", const="-", metavar="FILE",
+                        help="the figures as JSON, printed instead of the table, or into FILE")
     args = parser.parse_args()
     wanted = [name.strip() for name in args.cases.split(",") if name.strip()]
     unknown = [name for name in wanted if name not in CASE_NAMES]
@@ -536,14 +556,19 @@ def main():
     results = measure(player, wanted, rounds, slow_rounds, args.delay_ms / 1000, args.slow_calls,
                       args.round_limit)
     table = summary(results)
-    if args.json:
-        json.dump({"player": player, "goal_ms": GOAL_MS, "cases": table}, sys.stdout, indent=2)
+    figures = {"player": player, "goal_ms": GOAL_MS, "delay_ms": args.delay_ms,
+               "slow_calls": SLOW_CALLS[args.slow_calls], "round_limit_s": args.round_limit,
+               "cases": table}
+    if args.json and args.json != "-":
+        with open(args.json, "w") as out:
+            json.dump(figures, out, indent=2)
+    if args.json == "-":
+        json.dump(figures, sys.stdout, indent=2)
         print()
     else:
         print(f"window stalls of {player} (longest wait for a _NET_WM_PING answer; goal "
               f"<= {GOAL_MS:.0f} ms)")
         print_table(table)
-
 
 if __name__ == "__main__":
     main()
