@@ -70,9 +70,8 @@ public:
     void setFocusTakingClickIgnoredFrom(QWidget *control) { clickIgnoredFrom = control; }
 
 protected:
-    // Focus is told only while the list has the keyboard focus; a move of
-    // the selection is told as one selection change; a selection made
-    // through the accessibility interface plays as the user's does
+    // Focus is told only while the list has the keyboard focus; a selection
+    // made through the accessibility interface plays as the user's does
     // (FileListAccessibility.cpp).
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;

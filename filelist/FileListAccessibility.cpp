@@ -22,15 +22,11 @@ void FileList::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void FileList::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
+    // Qt tells each row's selected state: the row now selected, the row
+    // left; with the focus elsewhere, that is all a move tells.
     QListView::selectionChanged(selected, deselected);
     if (selected.isEmpty())
         return;
-    if (QAccessible::isActive()) {
-        // One selection change on the list per move (Qt tells only each
-        // row's selected state).
-        QAccessibleEvent changed(this, QAccessible::SelectionWithin);
-        QAccessible::updateAccessibility(&changed);
-    }
     // A move by the mouse counts at the button's release and one by a key
     // at once, where those events are handled; the window's own moves count
     // as they are made. What is left came from outside.
