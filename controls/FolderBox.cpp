@@ -10,6 +10,8 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -27,25 +29,30 @@ void keepQtSettingsNowhere()
 }
 
 // The desktop's own folder picker: folders only, no title, starting at the
-// user's desktop folder, or at home where there is none.
-std::optional<QString> pickFolderFromDesktop(QWidget *parent)
+// user's desktop folder, or at home where there is none. Modal to the window
+// and opened without an event loop of its own, so an assistive program's
+// press on the browse button has its answer at once; the folder chosen goes
+// to picked when the picker closes.
+void pickFolderFromDesktop(QWidget *parent, std::function<void(const QString &)> picked)
 {
     keepQtSettingsNowhere();
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (start.isEmpty() || !QDir(start).exists())
         start = QDir::homePath();
-    QFileDialog dialog(parent, QString(), start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
+    auto *dialog = new QFileDialog(parent, QString(), start);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
     // Given no caption, Qt names the window "Find Directory"; set after it
-    // was built, the empty title stays.
-    dialog.setWindowTitle(QString());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    const QString chosen = dialog.selectedFiles().constFirst();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return QDir::cleanPath(QDir(start).absoluteFilePath(chosen));
+    // was built, the empty title stays. A screen reader still needs a name.
+    dialog->setWindowTitle(QString());
+    dialog->setAccessibleName(QStringLiteral("Choose a folder"));
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, start, picked = std::move(picked)] {
+        const QStringList selected = dialog->selectedFiles();
+        if (!selected.isEmpty() && !selected.constFirst().isEmpty())
+            picked(QDir::cleanPath(QDir(start).absoluteFilePath(selected.constFirst())));
+    });
+    dialog->open();
 }
 
 // Focus that moves to another control of the window; focus lost to another
@@ -82,6 +89,9 @@ FolderBox::FolderBox(QWidget *parent)
     lineEdit->installEventFilter(this);
 
     connect(button, &QToolButton::clicked, this, &FolderBox::browse);
+    // Return applies the text at once, the focus staying in the box: the
+    // keyboard's way, and an assistive program's after setting the text.
+    connect(lineEdit, &QLineEdit::returnPressed, this, [this] { dispatchInput(OnAfterExit); });
 }
 
 void FolderBox::setCaretBlinkRate(int halfPeriodMs)
@@ -93,8 +103,16 @@ void FolderBox::setCaretBlinkRate(int halfPeriodMs)
 
 void FolderBox::paintEvent(QPaintEvent *)
 {
-    // A single lowered line, whatever the style draws for an edit.
+    // A single lowered line, whatever the style draws for an edit. Once the
+    // keyboard has brought the focus here, a solid line in the text's colour
+    // shows it (more than 3:1 on the button face), not the caret alone; a
+    // mouse user sees the box as always.
     QPainter painter(this);
+    if (lineEdit->hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     qDrawShadePanel(&painter, rect(), palette(), true, 1);
 }
 
@@ -109,6 +127,8 @@ void FolderBox::setFolderPicker(FolderPicker picker)
 
 bool FolderBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
     if (watched == lineEdit && event->type() == QEvent::FocusOut
         && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason())) {
         // Queued, so the handler runs once the focus has reached the other control.
@@ -120,6 +140,9 @@ bool FolderBox::eventFilter(QObject *watched, QEvent *event)
 
 void FolderBox::browse()
 {
-    if (const std::optional<QString> folder = folderPicker(window()))
-        setText(*folder);
+    QPointer<FolderBox> box(this);
+    folderPicker(window(), [box](const QString &folder) {
+        if (box)
+            box->setText(folder);
+    });
 }

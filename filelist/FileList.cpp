@@ -217,6 +217,8 @@ void FileList::focusInEvent(QFocusEvent *event)
 
 void FileList::keyPressEvent(QKeyEvent *event)
 {
+    // The keyboard is in use: the row's outline shows where it is, as after Tab.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
     // With nothing selected (after a reload) End goes to the last entry, and
     // Home and Down to the first; Qt would count from its own current row.
     if (ItemIndex() < 0 && Count() > 0 && (event->modifiers() & ~Qt::KeypadModifier) == 0) {

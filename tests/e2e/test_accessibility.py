@@ -223,6 +223,26 @@ class ActionsAndShortcutsTest(unittest.TestCase):
         self.assertTrue(player.alive())
 
 
+    def test_a_path_set_through_the_interface_applies_on_return(self):
+        a11y, player = self.a11y, self.a11y.player
+        folder_box = a11y.path("text", "Folder")
+        answer = a11y.agent.call("set_text", path=folder_box,
+                                 text=os.path.join(self.folder.name, "b_660.wav"))
+        self.assertIs(answer["result"], True)
+        self.assertEqual(a11y.agent.describe(folder_box)["text"],
+                         os.path.join(self.folder.name, "b_660.wav"))
+        # Set, the text applies nothing; Return in the box applies it.
+        x_window.focus(player.env, player.window)
+        a11y.agent.call("grab_focus", path=folder_box)
+        wait_until(lambda: "focused" in a11y.agent.describe(folder_box)["states"], 5,
+                   "the folder box's focus")
+        wait_seconds(0.3)
+        self.assertEqual(self.recording.segments(), [])
+        at = self.now()
+        player.keys("Return")
+        self.tone_after(660, at)
+
+
 class EventsTest(unittest.TestCase):
     def setUp(self):
         self.folder = tone_folder("player-e2e-a11y-events-", {
