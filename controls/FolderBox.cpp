@@ -2,6 +2,7 @@
 
 #include "EventDispatch.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -60,6 +61,40 @@ void pickFolderFromDesktop(QWidget *parent, std::function<void(const QString &)>
 bool movesWithinWindow(Qt::FocusReason reason)
 {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+// Qt tells the edit's focus only after the edit has handled it, which moves
+// its caret and selection first: Orca then follows the caret there silently
+// and, the focus arriving where it already is, never says where the user is.
+// So the caret and selection the edit tells while it takes the focus are
+// left untold; the focus that follows tells them.
+QObject *quietObject = nullptr;
+QAccessible::UpdateHandler outerHandler = nullptr;
+
+void quietWhileFocusArrives(QAccessibleEvent *event)
+{
+    const QAccessible::Event type = event->type();
+    if (event->object() == quietObject
+        && (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged))
+        return;
+    if (outerHandler) {
+        outerHandler(event);
+        return;
+    }
+    // Qt's own delivery, with this handler out of the way for the moment.
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+void handleFocusInQuietly(QLineEdit *edit, QEvent *focusIn)
+{
+    quietObject = edit;
+    outerHandler = QAccessible::installUpdateHandler(quietWhileFocusArrives);
+    static_cast<QObject *>(edit)->event(focusIn);
+    QAccessible::installUpdateHandler(outerHandler);
+    outerHandler = nullptr;
+    quietObject = nullptr;
 }
 
 } // namespace
@@ -129,6 +164,10 @@ bool FolderBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
+    if (watched == lineEdit && event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+        handleFocusInQuietly(lineEdit, event);
+        return true;
+    }
     if (watched == lineEdit && event->type() == QEvent::FocusOut
         && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason())) {
         // Queued, so the handler runs once the focus has reached the other control.

@@ -27,6 +27,15 @@ void FileList::selectionChanged(const QItemSelection &selected, const QItemSelec
     QListView::selectionChanged(selected, deselected);
     if (selected.isEmpty())
         return;
+    // The row the keyboard stands on may become selected without moving
+    // (Down after a reload selects the first row, the list's place since
+    // it took the focus): told as the focus again, so the entry is spoken.
+    const QModelIndex current = currentIndex();
+    if (QAccessible::isActive() && hasFocus() && current.isValid() && selected.contains(current)) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(current.row());
+        QAccessible::updateAccessibility(&focus);
+    }
     // A move by the mouse counts at the button's release and one by a key
     // at once, where those events are handled; the window's own moves count
     // as they are made. What is left came from outside.
