@@ -10,6 +10,7 @@
 #include "WindowFixture.h"
 
 #include <QAccessible>
+#include <QTest>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -103,6 +104,31 @@ TEST(Accessibility, TheGaugeReportsItsValue)
     // Nobody sets it from outside.
     value->setCurrentValue(7);
     EXPECT_EQ(value->currentValue().toInt(), 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Accessibility, ARowSelectedThroughTheInterfacePlays)
+{
+    WindowFixture f({"a.wav", "b.wav"});
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.controls.fileList);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    ASSERT_TRUE(list->tableInterface()->selectRow(1));
+    // Played once the call has returned, as the user's selection plays.
+    QTRY_VERIFY_WITH_TIMEOUT(f.device->calls.contains("open " + f.path("b.wav")), 2000);
+    EXPECT_EQ(f.device->calls.constLast(), "play");
+    EXPECT_EQ(f.transportFlags(), "101");
+
+    // A move of the window's own is no user's selection: it plays nothing.
+    // (What is told of it goes over the real bus: tests/e2e.)
+    f.device->calls.clear();
+    f.controls.fileList->setItemIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.device->calls, QStringList());
 }
 
 } // namespace
