@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import media_files  # noqa: E402
 import x_window  # noqa: E402
 from accessibility_bus import AccessibilityBus, walk  # noqa: E402
+from desktop_bus import MPRIS_NAME, PLAYER_INTERFACE, Client, wait_for_name  # noqa: E402
 from harness import Session, build_path, wait_until  # noqa: E402
 from player_window import PlayerWindow, wait_seconds  # noqa: E402
 
@@ -363,6 +364,24 @@ class ErrorBoxTest(unittest.TestCase):
         self.assertEqual(selected, [self.LONG_NAME], rows)
         player.close_box(box)
         self.assertTrue(player.alive())
+
+
+    def test_a_box_from_the_desktop_belongs_to_the_main_window(self):
+        # A file opened over MPRIS while no window of the player has the
+        # input focus (nothing has given it any here): its box is still the
+        # main window's, transient for it.
+        player = self.a11y.player
+        wait_for_name(self.a11y.session, MPRIS_NAME)
+        client = Client(self.a11y.session)
+        try:
+            broken = os.path.join(self.folder.name, self.LONG_NAME)
+            client.call(PLAYER_INTERFACE, "OpenUri", "file://" + broken)
+        finally:
+            client.close()
+        box = player.error_box()
+        owner = x_window.property_of(player.env, box, "WM_TRANSIENT_FOR") or ""
+        self.assertIn(hex(player.window), owner)
+        player.close_box(box)
 
 
 if __name__ == "__main__":
