@@ -2,14 +2,29 @@
 
 #include "EventDispatch.h"
 #include "FileList.h"
+#include "FilterAccessible.h"
 #include "FilterEntries.h"
 
+#include <QAccessible>
 #include <QWheelEvent>
 
 #include <utility>
 
 FilterBox::FilterBox(QWidget *parent) : QComboBox(parent)
 {
+    static const bool accessibleWithValue = [] {
+        QAccessible::installFactory(filterAccessibleFactory);
+        return true;
+    }();
+    (void)accessibleWithValue;
+    // The name is the entry shown; told before Qt tells the value, so a
+    // screen reader's cached name is fresh when it speaks the change.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        if (QAccessible::isActive()) {
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
+    });
     setEditable(false);
     // A wheel notch over the box neither takes the focus nor changes the entry.
     setFocusPolicy(Qt::StrongFocus);
@@ -54,6 +69,14 @@ QStringList FilterBox::descriptions() const
 }
 
 QString FilterBox::Mask() const { return entryPatterns.value(currentIndex()); }
+
+void FilterBox::chooseEntry(int index)
+{
+    if (index < 0 || index >= count() || inputBlocked())
+        return;
+    setCurrentIndex(index);
+    userPickedEntry(index);
+}
 
 void FilterBox::userPickedEntry(int index)
 {

@@ -26,6 +26,11 @@ public:
     // The pattern of the entry shown.
     QString Mask() const;
 
+    // Shows the entry at index and applies it as the user's pick does (for
+    // an assistive program, which sets the box's value); nothing while an
+    // error box blocks the window.
+    void chooseEntry(int index);
+
 protected:
     // The wheel changes the entry only while the box has the keyboard focus.
     void wheelEvent(QWheelEvent *event) override;

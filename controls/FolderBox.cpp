@@ -2,6 +2,7 @@
 
 #include "EventDispatch.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -10,6 +11,8 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -27,25 +30,30 @@ void keepQtSettingsNowhere()
 }
 
 // The desktop's own folder picker: folders only, no title, starting at the
-// user's desktop folder, or at home where there is none.
-std::optional<QString> pickFolderFromDesktop(QWidget *parent)
+// user's desktop folder, or at home where there is none. Modal to the window
+// and opened without an event loop of its own, so an assistive program's
+// press on the browse button has its answer at once; the folder chosen goes
+// to picked when the picker closes.
+void pickFolderFromDesktop(QWidget *parent, std::function<void(const QString &)> picked)
 {
     keepQtSettingsNowhere();
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (start.isEmpty() || !QDir(start).exists())
         start = QDir::homePath();
-    QFileDialog dialog(parent, QString(), start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
+    auto *dialog = new QFileDialog(parent, QString(), start);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
     // Given no caption, Qt names the window "Find Directory"; set after it
-    // was built, the empty title stays.
-    dialog.setWindowTitle(QString());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    const QString chosen = dialog.selectedFiles().constFirst();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return QDir::cleanPath(QDir(start).absoluteFilePath(chosen));
+    // was built, the empty title stays. A screen reader still needs a name.
+    dialog->setWindowTitle(QString());
+    dialog->setAccessibleName(QStringLiteral("Choose a folder"));
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, start, picked = std::move(picked)] {
+        const QStringList selected = dialog->selectedFiles();
+        if (!selected.isEmpty() && !selected.constFirst().isEmpty())
+            picked(QDir::cleanPath(QDir(start).absoluteFilePath(selected.constFirst())));
+    });
+    dialog->open();
 }
 
 // Focus that moves to another control of the window; focus lost to another
@@ -53,6 +61,40 @@ std::optional<QString> pickFolderFromDesktop(QWidget *parent)
 bool movesWithinWindow(Qt::FocusReason reason)
 {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+// Qt tells the edit's focus only after the edit has handled it, which moves
+// its caret and selection first: Orca then follows the caret there silently
+// and, the focus arriving where it already is, never says where the user is.
+// So the caret and selection the edit tells while it takes the focus are
+// left untold; the focus that follows tells them.
+QObject *quietObject = nullptr;
+QAccessible::UpdateHandler outerHandler = nullptr;
+
+void quietWhileFocusArrives(QAccessibleEvent *event)
+{
+    const QAccessible::Event type = event->type();
+    if (event->object() == quietObject
+        && (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged))
+        return;
+    if (outerHandler) {
+        outerHandler(event);
+        return;
+    }
+    // Qt's own delivery, with this handler out of the way for the moment.
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+void handleFocusInQuietly(QLineEdit *edit, QEvent *focusIn)
+{
+    quietObject = edit;
+    outerHandler = QAccessible::installUpdateHandler(quietWhileFocusArrives);
+    static_cast<QObject *>(edit)->event(focusIn);
+    QAccessible::installUpdateHandler(outerHandler);
+    outerHandler = nullptr;
+    quietObject = nullptr;
 }
 
 } // namespace
@@ -82,6 +124,9 @@ FolderBox::FolderBox(QWidget *parent)
     lineEdit->installEventFilter(this);
 
     connect(button, &QToolButton::clicked, this, &FolderBox::browse);
+    // Return applies the text at once, the focus staying in the box: the
+    // keyboard's way, and an assistive program's after setting the text.
+    connect(lineEdit, &QLineEdit::returnPressed, this, [this] { dispatchInput(OnAfterExit); });
 }
 
 void FolderBox::setCaretBlinkRate(int halfPeriodMs)
@@ -93,8 +138,16 @@ void FolderBox::setCaretBlinkRate(int halfPeriodMs)
 
 void FolderBox::paintEvent(QPaintEvent *)
 {
-    // A single lowered line, whatever the style draws for an edit.
+    // A single lowered line, whatever the style draws for an edit. Once the
+    // keyboard has brought the focus here, a solid line in the text's colour
+    // shows it (more than 3:1 on the button face), not the caret alone; a
+    // mouse user sees the box as always.
     QPainter painter(this);
+    if (lineEdit->hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     qDrawShadePanel(&painter, rect(), palette(), true, 1);
 }
 
@@ -109,6 +162,12 @@ void FolderBox::setFolderPicker(FolderPicker picker)
 
 bool FolderBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    if (watched == lineEdit && event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+        handleFocusInQuietly(lineEdit, event);
+        return true;
+    }
     if (watched == lineEdit && event->type() == QEvent::FocusOut
         && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason())) {
         // Queued, so the handler runs once the focus has reached the other control.
@@ -120,6 +179,9 @@ bool FolderBox::eventFilter(QObject *watched, QEvent *event)
 
 void FolderBox::browse()
 {
-    if (const std::optional<QString> folder = folderPicker(window()))
-        setText(*folder);
+    QPointer<FolderBox> box(this);
+    folderPicker(window(), [box](const QString &folder) {
+        if (box)
+            box->setText(folder);
+    });
 }

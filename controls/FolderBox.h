@@ -29,9 +29,11 @@ public:
     QLineEdit *edit() const { return lineEdit; }
     QToolButton *browseButton() const { return button; }
 
-    // Asks the user for a folder; empty when cancelled. The desktop's folder
-    // picker by default; tests put their own answer here.
-    using FolderPicker = std::function<std::optional<QString>(QWidget *parent)>;
+    // Asks the user for a folder and gives it to picked once chosen (never,
+    // when cancelled); it may return before the user has answered. The
+    // desktop's folder picker by default; tests put their own answer here.
+    using FolderPicker =
+        std::function<void(QWidget *parent, std::function<void(const QString &folder)> picked)>;
     void setFolderPicker(FolderPicker picker);
 
     ControlEvent OnAfterExit;

@@ -13,7 +13,7 @@ SpeedButton::SpeedButton(QWidget *parent) : QToolButton(parent)
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setFocusPolicy(Qt::NoFocus);
     // A disabled QToolButton emits no clicked(), so disabled buttons ignore clicks.
-    connect(this, &QToolButton::clicked, this, [this] { dispatchEvent(OnClick); });
+    connect(this, &QToolButton::clicked, this, [this] { dispatchInput(OnClick); });
 }
 
 void SpeedButton::setGlyph(const QImage &glyph)
@@ -57,10 +57,24 @@ void SpeedButton::paintEvent(QPaintEvent *)
 }
 
 // The hint also names the button for screen readers: it shows no caption.
-void SpeedButton::setHint(const QString &hint)
+void SpeedButton::setHint(const QString &newHint)
 {
-    setToolTip(hint);
+    hint = newHint;
     setAccessibleName(hint);
+    showHint();
 }
 
-QString SpeedButton::Hint() const { return toolTip(); }
+void SpeedButton::setShortcutText(const QString &keys)
+{
+    shortcutText = keys;
+    showHint();
+}
+
+// The tooltip tells the hint and the keys; a screen reader reads the name,
+// then the keys as the description (a description repeating the name is
+// read twice).
+void SpeedButton::showHint()
+{
+    setToolTip(shortcutText.isEmpty() ? hint : hint + QStringLiteral(" (") + shortcutText + u')');
+    setAccessibleDescription(shortcutText);
+}

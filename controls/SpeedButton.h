@@ -16,11 +16,20 @@ public:
     // The glyph's bottom-left pixel is its transparent colour.
     void setGlyph(const QImage &glyph);
     void setHint(const QString &hint);
-    QString Hint() const;
+    QString Hint() const { return hint; }
+    // The keys that click the button, shown after the hint in its tooltip
+    // and given to screen readers as its description.
+    void setShortcutText(const QString &keys);
 
     ControlEvent OnClick;
 
 protected:
     // The glyph is drawn pixel for pixel at any scaling of the screen.
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showHint();
+
+    QString hint;
+    QString shortcutText;
 };

@@ -27,7 +27,16 @@ void dispatchEvent(const ControlEvent &handler) noexcept
 
 void dispatchTick(const ControlEvent &handler) noexcept
 {
-    if (ErrorBox::isOpen())
+    if (inputBlocked())
         return;
     dispatchEvent(handler);
 }
+
+void dispatchInput(const ControlEvent &handler) noexcept
+{
+    if (inputBlocked())
+        return;
+    dispatchEvent(handler);
+}
+
+bool inputBlocked() noexcept { return ErrorBox::isOpen(); }

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <cerrno>
@@ -37,6 +38,29 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         return {QStyledItemDelegate::sizeHint(option, index).width(), heightPx};
+    }
+
+    // The keyboard's place shows as a solid outline in the text's colour,
+    // not the style's faint one, so it stands out from the white and the
+    // highlight alike (at least 3:1). As with the style's, only once the
+    // keyboard has moved the focus: a mouse user sees what he always saw.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const bool keyboardPlace = (option.state & QStyle::State_HasFocus)
+                                   && (option.state & QStyle::State_KeyboardFocusChange);
+        if (!keyboardPlace) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        painter->setPen(QPen(option.palette.color(QPalette::Text), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter->restore();
     }
 
 private:
@@ -154,6 +178,7 @@ void FileList::mousePressEvent(QMouseEvent *event)
                     && (cameFrom == clickIgnoredFrom || clickIgnoredFrom->isAncestorOf(cameFrom));
     if (ignoringClick)
         return;
+    leftButtonDown = true;
     QListView::mousePressEvent(event);
 }
 
@@ -174,6 +199,7 @@ void FileList::mouseReleaseEvent(QMouseEvent *event)
     if (std::exchange(ignoringClick, false))
         return;
     QListView::mouseReleaseEvent(event);
+    leftButtonDown = false;
     userSelectionChanged();
 }
 
@@ -193,6 +219,8 @@ void FileList::focusInEvent(QFocusEvent *event)
 
 void FileList::keyPressEvent(QKeyEvent *event)
 {
+    // The keyboard is in use: the row's outline shows where it is, as after Tab.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
     // With nothing selected (after a reload) End goes to the last entry, and
     // Home and Down to the first; Qt would count from its own current row.
     if (ItemIndex() < 0 && Count() > 0 && (event->modifiers() & ~Qt::KeypadModifier) == 0) {

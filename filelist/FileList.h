@@ -90,6 +90,11 @@ signals:
     void listingLanded();
 
 protected:
+    // Focus is told only while the list has the keyboard focus; a selection
+    // made through the accessibility interface plays as the user's does
+    // (FileListAccessibility.cpp).
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -136,6 +141,12 @@ private:
     // The left button went down in a way that selects nothing until it is
     // released: a click that only took the focus.
     bool ignoringClick = false;
+    // The left button is down on the list: the selection it makes counts at
+    // its release.
+    bool leftButtonDown = false;
+    // A selection made from outside (an assistive program), run once the
+    // call that made it has returned.
+    void selectedFromOutside();
     // Last: it drops the results still to come before anything else goes.
     BackgroundJobs jobs{this};
 };

@@ -1,5 +1,6 @@
 #include "PlayerWindow.h"
 
+#include "ErrorBox.h"
 #include "EventDispatch.h"
 #include "FileList.h"
 #include "FilterBox.h"
@@ -8,12 +9,16 @@
 #include "PlayerHandlers.h"
 #include "SpeedButton.h"
 #include "TickTimer.h"
+#include "TransportShortcuts.h"
 
 PlayerWindow::PlayerWindow(std::unique_ptr<MediaDevice> device)
 {
+    // Every error box belongs to this window, whichever window has the focus.
+    ErrorBox::setMainWindow(this);
     loadStoredLayout(std::move(device));
     logic = std::make_unique<PlayerHandlers>(built);
     wireEvents();
+    addTransportShortcuts(built);
     // Links between controls are resolved only once every control exists, so
     // loading the filter box's entries leaves the list's mask as stored.
     built.filterBox->setFileList(built.fileList);

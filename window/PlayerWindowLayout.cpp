@@ -3,6 +3,7 @@
 
 #include "PlayerWindow.h"
 
+#include "AccessibleRole.h"
 #include "ApplicationTitle.h"
 #include "FileList.h"
 #include "FilterBox.h"
@@ -13,6 +14,7 @@
 #include "ProgressGauge.h"
 #include "SpeedButton.h"
 #include "TickTimer.h"
+#include "TransportShortcuts.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -32,12 +34,13 @@ constexpr int kTimerIntervalMs = 100;
 constexpr int kCaretBlinkRateMs = 530;
 
 SpeedButton *speedButton(QWidget *parent, const char *name, int left, const char *hint,
-                          const QImage &glyph)
+                          const char *keys, const QImage &glyph)
 {
     auto *button = new SpeedButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(left, 0, 25, 25);
     button->setHint(QString::fromLatin1(hint));
+    button->setShortcutText(QString::fromLatin1(keys));
     button->setGlyph(glyph);
     button->setEnabled(false);
     return button;
@@ -68,11 +71,16 @@ void PlayerWindow::loadStoredLayout(std::unique_ptr<MediaDevice> device)
     built.buttonPanel = new Panel(this);
     built.buttonPanel->setObjectName(QStringLiteral("buttonPanel"));
     built.buttonPanel->setGeometry(0, 0, 208, 25); // alTop, TabOrder 0
-    built.pauseButton = speedButton(built.buttonPanel, "pauseButton", 0, "Pause", Glyphs::pause());
-    built.playButton = speedButton(built.buttonPanel, "playButton", 24, "Play", Glyphs::play());
-    built.stopButton = speedButton(built.buttonPanel, "stopButton", 48, "Stop", Glyphs::stop());
-    built.backButton = speedButton(built.buttonPanel, "backButton", 72, "Back", Glyphs::back());
-    built.nextButton = speedButton(built.buttonPanel, "nextButton", 96, "Next", Glyphs::next());
+    built.pauseButton = speedButton(built.buttonPanel, "pauseButton", 0, "Pause", ShortcutText::pause,
+                                  Glyphs::pause());
+    built.playButton = speedButton(built.buttonPanel, "playButton", 24, "Play", ShortcutText::play,
+                                  Glyphs::play());
+    built.stopButton = speedButton(built.buttonPanel, "stopButton", 48, "Stop", ShortcutText::stop,
+                                  Glyphs::stop());
+    built.backButton = speedButton(built.buttonPanel, "backButton", 72, "Back", ShortcutText::back,
+                                  Glyphs::back());
+    built.nextButton = speedButton(built.buttonPanel, "nextButton", 96, "Next", ShortcutText::next,
+                                  Glyphs::next());
 
     built.progressGauge = new ProgressGauge(built.buttonPanel);
     built.progressGauge->setObjectName(QStringLiteral("progressGauge"));
@@ -102,12 +110,13 @@ void PlayerWindow::loadStoredLayout(std::unique_ptr<MediaDevice> device)
     built.progressTimer->setObjectName(QStringLiteral("progressTimer"));
 
     // What a screen reader calls each control; the buttons take their hints.
+    setAccessibleRole(this, QAccessible::Window);
+    setAccessibleRole(built.buttonPanel, QAccessible::Pane);
     built.progressGauge->setAccessibleName(QStringLiteral("Played"));
     built.folderBox->edit()->setAccessibleName(QStringLiteral("Folder"));
     built.folderBox->browseButton()->setAccessibleName(QStringLiteral("Browse for a folder"));
     // On Linux a drop-down is read by its shown entry; what it is for goes
     // into its description.
-    built.filterBox->setAccessibleName(QStringLiteral("File type"));
     built.filterBox->setAccessibleDescription(QStringLiteral("File type"));
     built.fileList->setAccessibleName(QStringLiteral("Files"));
 

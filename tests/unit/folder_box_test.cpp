@@ -119,9 +119,10 @@ TEST_F(FolderBoxControl, BrowseButtonPutsThePickedFolderIntoTheText)
     };
     QWidget *pickerParent = nullptr;
     for (const auto &row : table) {
-        box->setFolderPicker([&](QWidget *parent) {
+        box->setFolderPicker([&](QWidget *parent, const std::function<void(const QString &)> &picked) {
             pickerParent = parent;
-            return row.answer;
+            if (row.answer)
+                picked(*row.answer);
         });
         QTest::mouseClick(box->browseButton(), Qt::LeftButton);
         EXPECT_EQ(box->Text(), row.text);
@@ -181,12 +182,31 @@ TEST_F(FolderBoxControl, DesktopPickerStartsAtTheDesktopAndCancelChangesNothing)
             }
         });
         poll.start(10);
+        // The click returns with the picker open; the text changes once it closes.
         QTest::mouseClick(box->browseButton(), Qt::LeftButton);
-        EXPECT_TRUE(seen);
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
         EXPECT_EQ(box->Text().toStdString(), row.text.toStdString());
     }
     qputenv("HOME", savedHome);
     qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+} // namespace
+
+namespace {
+
+// Return applies the text at once and leaves the focus in the box; its
+// keyboard outline shows only once the keyboard has moved the focus.
+TEST_F(FolderBoxControl, ReturnAppliesAndTheFocusStays)
+{
+    box->setText(QStringLiteral("/music"));
+    QTest::keyClick(box->edit(), Qt::Key_Return);
+    ASSERT_EQ(exits.size(), 1);
+    EXPECT_EQ(exits.constFirst(), box->edit());
+    EXPECT_TRUE(box->edit()->hasFocus());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exits.size(), 1);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <memory>
 
 namespace {
@@ -72,13 +74,17 @@ TEST(WindowLayout, WindowIsCaptionedPlayerAndCannotBeResized)
 TEST(WindowLayout, ButtonsCarryTheirHintsAndStartDisabled)
 {
     WindowFixture f({});
-    const std::pair<SpeedButton *, const char *> buttons[] = {
-        {f.controls.pauseButton, "Pause"}, {f.controls.playButton, "Play"}, {f.controls.stopButton, "Stop"},
-        {f.controls.backButton, "Back"},   {f.controls.nextButton, "Next"},
+    // The tooltip tells the keys too.
+    const std::tuple<SpeedButton *, const char *, const char *> buttons[] = {
+        {f.controls.pauseButton, "Pause", "Pause (Ctrl+P, or Space in the list)"},
+        {f.controls.playButton, "Play", "Play (Ctrl+P, or Space in the list)"},
+        {f.controls.stopButton, "Stop", "Stop (Ctrl+.)"},
+        {f.controls.backButton, "Back", "Back (Alt+Left)"},
+        {f.controls.nextButton, "Next", "Next (Alt+Right)"},
     };
-    for (const auto &[button, hint] : buttons) {
+    for (const auto &[button, hint, tip] : buttons) {
         EXPECT_EQ(button->Hint(), hint);
-        EXPECT_EQ(button->toolTip(), hint);
+        EXPECT_EQ(button->toolTip(), tip);
         EXPECT_FALSE(button->isEnabled()) << hint;
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << hint;
         EXPECT_TRUE(button->text().isEmpty()) << hint;

@@ -1,0 +1,65 @@
+#include "TransportShortcuts.h"
+
+#include "FileList.h"
+#include "PlayerControls.h"
+#include "SpeedButton.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+
+#include <functional>
+#include <initializer_list>
+
+namespace {
+
+void onKeys(QWidget *owner, Qt::ShortcutContext context, std::initializer_list<QKeySequence> keys,
+            const std::function<void()> &action)
+{
+    for (const QKeySequence &key : keys) {
+        auto *shortcut = new QShortcut(key, owner);
+        shortcut->setContext(context);
+        // A held key repeats; each repeat would toggle again.
+        shortcut->setAutoRepeat(false);
+        QObject::connect(shortcut, &QShortcut::activated, owner, action);
+    }
+}
+
+} // namespace
+
+void addTransportShortcuts(const PlayerControls &c)
+{
+    // click() does nothing while a button is disabled, and otherwise runs its
+    // OnClick through the event dispatch, as a mouse click does.
+    SpeedButton *pause = c.pauseButton;
+    SpeedButton *play = c.playButton;
+    const auto pauseOrPlay = [pause, play] { (pause->isEnabled() ? pause : play)->click(); };
+    const auto click = [](SpeedButton *button) { return [button] { button->click(); }; };
+    // Replay from the start: what Stop then Play do.
+    SpeedButton *stop = c.stopButton;
+    const auto replay = [stop, play] {
+        stop->click();
+        play->click();
+    };
+
+    QWidget *window = c.window;
+    onKeys(window, Qt::WindowShortcut,
+           {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_MediaTogglePlayPause)}, pauseOrPlay);
+    onKeys(window, Qt::WindowShortcut, {QKeySequence(Qt::Key_MediaPause)}, click(pause));
+    onKeys(window, Qt::WindowShortcut, {QKeySequence(Qt::Key_MediaPlay)}, click(play));
+    onKeys(window, Qt::WindowShortcut,
+           {QKeySequence(Qt::CTRL | Qt::Key_Period), QKeySequence(Qt::Key_MediaStop)}, click(stop));
+    onKeys(window, Qt::WindowShortcut,
+           {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)},
+           click(c.backButton));
+    onKeys(window, Qt::WindowShortcut,
+           {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)},
+           click(c.nextButton));
+
+    QWidget *list = c.fileList;
+    onKeys(list, Qt::WidgetShortcut, {QKeySequence(Qt::Key_Space)}, pauseOrPlay);
+    onKeys(list, Qt::WidgetShortcut, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+           [list, replay] {
+               if (static_cast<FileList *>(list)->ItemIndex() >= 0)
+                   replay();
+           });
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+struct PlayerControls;
+
+// The keys that click the transport buttons, as desktop players have them.
+// A shortcut takes no focus, so it applies nothing (the folder box keeps its
+// text and its focus), and a disabled button ignores it as it ignores a
+// click. None takes a key the folder box, the filter box or the list needs.
+//
+// Everywhere in the window: Ctrl+P pauses what plays and plays otherwise
+// (Pause or Play), Ctrl+. stops, Alt+Left goes back, Alt+Right goes on, and
+// the keyboard's media keys do the same. In the list: Space pauses and plays,
+// Return plays the selected entry again from its start.
+void addTransportShortcuts(const PlayerControls &controls);
+
+// What each button's tooltip and description say of its keys.
+namespace ShortcutText {
+inline constexpr const char *pause = "Ctrl+P, or Space in the list";
+inline constexpr const char *play = "Ctrl+P, or Space in the list";
+inline constexpr const char *stop = "Ctrl+.";
+inline constexpr const char *back = "Alt+Left";
+inline constexpr const char *next = "Alt+Right";
+} // namespace ShortcutText
