@@ -7,6 +7,7 @@
 #include "Panel.h"
 #include "ProgressGauge.h"
 #include "SpeedButton.h"
+#include "ListingWait.h"
 #include "WindowFixture.h"
 
 #include <QAccessible>
@@ -81,6 +82,7 @@ TEST(Accessibility, TheFilterBoxTellsAndTakesItsEntryAsAValue)
     value->setCurrentValue(2);
     EXPECT_EQ(filter->text(QAccessible::Name), "MIDI");
     EXPECT_EQ(f.controls.fileList->Mask(), "*.MID");
+    ASSERT_TRUE(waitForListingOf(*f.controls.fileList));
     EXPECT_EQ(f.controls.fileList->Items(), QStringList{"b.mid"});
     // Out of range: nothing changes.
     value->setCurrentValue(7);

@@ -5,6 +5,7 @@
 #include "FileList.h"
 #include "FilterBox.h"
 #include "FolderBox.h"
+#include "ListingWait.h"
 #include "SpeedButton.h"
 #include "WindowFixture.h"
 
@@ -52,8 +53,10 @@ TEST(Shortcuts, EachKeyDoesWhatItsButtonDoes)
         SCOPED_TRACE(step.what);
         step.focus->setFocus();
         ASSERT_TRUE(step.focus->hasFocus());
-        // Leaving the folder box applies it (an error here); the key must not.
+        // Leaving the folder box applies it (an error here, once its path is
+        // checked); the key must not.
         QCoreApplication::processEvents();
+        ASSERT_TRUE(waitForListingOf(*list));
         const QStringList errorsBefore = f.shownErrors;
         f.device->calls.clear();
         QTest::keyClick(step.focus, step.keys.key(), step.keys.keyboardModifiers());
