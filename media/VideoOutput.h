@@ -27,7 +27,7 @@ public:
     virtual void connectDevice(Requests requests) = 0;
     // A frame of the file called title, in square pixels; displaySize is the
     // video's own size as it is meant to be seen.
-    virtual void show(const QString &title, const QImage &frame, QSize displaySize) = 0;
+    virtual void showFrame(const QString &title, const QImage &frame, QSize displaySize) = 0;
     // The file with the picture closed or failed: its picture is gone.
     virtual void withdraw() = 0;
 };

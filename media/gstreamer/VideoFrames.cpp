@@ -124,7 +124,7 @@ GstFlowReturn hand(GstElement *sink, PictureState &state, GstSample *sample)
         title = state.title;
         displaySize = state.displaySize;
     }
-    state.output->show(title, image, displaySize);
+    state.output->showFrame(title, image, displaySize);
     return GST_FLOW_OK;
 }
 

@@ -26,7 +26,7 @@ const QSize kVideoSize(64, 48);
 class RecordedOutput : public VideoOutput {
 public:
     void connectDevice(Requests r) override { requests = std::move(r); }
-    void show(const QString &title, const QImage &frame, QSize displaySize) override
+    void showFrame(const QString &title, const QImage &frame, QSize displaySize) override
     {
         std::lock_guard lock(mutex);
         ++frames;
