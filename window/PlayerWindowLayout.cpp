@@ -13,6 +13,7 @@
 #include "ProgressGauge.h"
 #include "SpeedButton.h"
 #include "TickTimer.h"
+#include "WaylandFixedFrame.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -54,6 +55,7 @@ void PlayerWindow::loadStoredLayout(std::unique_ptr<MediaDevice> device)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    new WaylandFixedFrame(this);
     move(kLeft, kTop);
     QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(kFontPixels);

@@ -18,18 +18,27 @@ from desktop_bus import MPRIS_NAME, playerctl, wait_for_name  # noqa: E402
 from harness import Session, build_path  # noqa: E402
 from player_window import CLIENT_SIZE  # noqa: E402
 from processes import wait_until  # noqa: E402
-from wayland_session import Sway, WaylandTrace  # noqa: E402
+from wayland_session import Sway, Weston, WaylandTrace  # noqa: E402
 
 APP_ID = "io.github.player.Player"
 VIDEO_SIZE = (64, 48)  # media_files.write_avi's picture
 
 
 def traced(program, title):
-    """What the player told the compositor of its window titled title."""
+    """What the player told the compositor of its window titled title (None
+    before it is made)."""
     found = [t for t in WaylandTrace(program.log_path).toplevels() if t.title == title]
-    if not found:
-        raise AssertionError(f"no window titled {title!r} in the trace")
-    return found[-1]
+    return found[-1] if found else None
+
+
+def drawn(program, title, buffer_size=None, timeout_s=10.0):
+    """The window titled title once a frame of it (of that size) is attached."""
+    def ready():
+        window = traced(program, title)
+        if window and window.buffer_sizes and buffer_size in (None, window.buffer_sizes[-1]):
+            return window
+        return None
+    return wait_until(ready, timeout_s, f"a frame of the window {title!r}")
 
 
 def scaled(size, scale):
@@ -53,8 +62,7 @@ class WaylandMainWindowTest(unittest.TestCase):
                                      CLIENT_SIZE)
                     self.assertEqual(view["type"], "floating_con")
                     # Its first whole frame at the output's scale, crisp.
-                    main = wait_until(lambda: (lambda t: t if t.buffer_sizes else None)(
-                        traced(program, "Player")), 10, "the main window's first frame")
+                    main = drawn(program, "Player")
                     self.assertEqual(main.app_id, APP_ID)
                     self.assertEqual(main.min_size, CLIENT_SIZE)
                     self.assertEqual(main.max_size, CLIENT_SIZE)
@@ -66,6 +74,28 @@ class WaylandMainWindowTest(unittest.TestCase):
                         text = log.read()
                     self.assertNotIn("Could not find the Qt platform plugin", text)
                     self.assertNotIn("qt.qpa", text)
+
+
+class WaylandDrawnFrameTest(unittest.TestCase):
+    def test_where_qt_draws_the_frame_the_framed_size_is_declared_fixed(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-weston-") as folder:
+            for scale in (1, 2):
+                with self.subTest(scale=scale), \
+                        Session(f"wayland_drawn_frame_{scale}", display=False, sound=False) as session, \
+                        Weston(session, scale=scale) as desktop:
+                    program = session.run([build_path("player")], cwd=folder,
+                                          env=desktop.client_env(trace=True), name="player")
+                    main = drawn(program, "Player")
+                    self.assertEqual(main.app_id, APP_ID)
+                    x, y, width, height = main.window_geometry
+                    # The frame Qt draws is part of the window the compositor
+                    # is told of, and that window is fixed at that size.
+                    self.assertGreater(width, CLIENT_SIZE[0])
+                    self.assertGreater(height, CLIENT_SIZE[1])
+                    self.assertEqual(main.min_size, (width, height))
+                    self.assertEqual(main.max_size, (width, height))
+                    self.assertEqual(main.buffer_scale, scale)
+                    self.assertEqual(main.buffer_sizes[-1], scaled((width, height), scale))
 
 
 class WaylandPictureWindowTest(unittest.TestCase):
@@ -91,10 +121,7 @@ class WaylandPictureWindowTest(unittest.TestCase):
             # The video's own size, drawn at the output's scale of 2.
             self.assertEqual((picture["geometry"]["width"], picture["geometry"]["height"]),
                              VIDEO_SIZE)
-            window = wait_until(
-                lambda: (lambda t: t if t.buffer_sizes and t.buffer_sizes[-1] ==
-                         scaled(VIDEO_SIZE, 2) else None)(traced(program, "Megamind.avi")),
-                5, "a frame of the picture at scale 2")
+            window = drawn(program, "Megamind.avi", scaled(VIDEO_SIZE, 2), timeout_s=5)
             self.assertEqual(window.app_id, APP_ID)
             self.assertEqual(window.buffer_scale, 2)
 

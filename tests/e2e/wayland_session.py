@@ -11,8 +11,8 @@ asked over its IPC what it shows, and the player's own protocol trace
 sway refuses to run as root, so as root (CI) it runs as the unprivileged
 user nobody, in a folder of its own; clients reach it by its socket's path.
 weston 10 runs as root too, but offers no way to close a client's window
-from outside (no IPC, and its headless back end has no input devices), so
-the tests use sway.
+from outside (no IPC, and its headless back end has no input devices): the
+tests use it for the one thing sway does not show, a frame Qt draws itself.
 """
 
 import json
@@ -133,6 +133,54 @@ class Sway:
         """Closes a window as the user does with the desktop's close button:
         the compositor sends it xdg_toplevel.close."""
         self.msg(f"[con_id={view['id']}]", "kill")
+
+
+class Weston:
+    """weston 10's desktop on its headless back end, at the given scale: a
+    compositor that draws no frames, so Qt draws its own, as under GNOME.
+    It has no IPC: what the player told it is read from the player's trace."""
+
+    SOCKET = "wayland-player-e2e"
+
+    def __init__(self, session, scale=1):
+        self.session = session
+        self.scale = scale
+        self.folder = None
+        self.process = None
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="player-e2e-weston-")
+        os.chmod(self.folder, 0o700)
+        self.socket = os.path.join(self.folder, self.SOCKET)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+               "XDG_RUNTIME_DIR": self.folder}
+        try:
+            self.process = _start("weston", [
+                "weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+                "--idle-time=0", f"--scale={self.scale}", "--width=1280", "--height=800",
+                "--no-config"], self.session.artifacts, env=env)
+
+            def ready():
+                if not self.process.alive():
+                    raise RuntimeError("weston exited at start:\n" + self.process.log_tail())
+                return os.path.exists(self.socket)
+            wait_until(ready, START_TIMEOUT_S, "weston's socket")
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def stop(self):
+        if self.process:
+            self.process.stop()
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    client_env = Sway.client_env
 
 
 @dataclass
