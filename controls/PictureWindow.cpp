@@ -141,7 +141,8 @@ void PictureWindow::resizeEvent(QResizeEvent *)
     askForFrameSize();
 }
 
-// The user closed the window: the video ends, quietly, and the run goes on.
+// The user closed the window: a playing video ends, quietly, and the run goes
+// on; a paused or stopped one keeps its place, and Play shows it again.
 void PictureWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();

@@ -15,8 +15,10 @@
 // frame of a file arrives, at the video's own size, and keeps the video's
 // aspect in whatever size the user gives it (black bars fill the rest).
 // Frames come drawn at the screen's scale: the window asks the device for
-// its picture area's size in device pixels. Closing it ends the video; it
-// goes by itself when its file closes.
+// its picture area's size in device pixels. After Stop and at the run's
+// end it keeps the last frame under the file's name; it goes when its file
+// closes (another file opens, or the video fails). Closing it ends a
+// playing video.
 class PictureWindow : public QWidget, public VideoOutput {
     Q_OBJECT
 public:

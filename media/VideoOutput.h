@@ -14,7 +14,8 @@ class VideoOutput {
 public:
     // What the window asks of the device; called on the GUI thread.
     struct Requests {
-        // The user closed the window: the video ends, quietly.
+        // The user closed the window: a video playing ends, quietly (one
+        // paused or stopped stays as it is).
         std::function<void()> closed;
         // Frames from now on should be this size, in device pixels (the
         // picture's area, the video's aspect kept); empty: the video's own.

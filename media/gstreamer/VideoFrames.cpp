@@ -222,7 +222,8 @@ GstElement *makePictureSink(VideoOutput *output)
         GstElement *sink = ref->get();
         if (!sink)
             return;
-        if (GST_STATE(sink) >= GST_STATE_PAUSED)
+        // Paused or stopped, the window only goes: Play brings it back.
+        if (GST_STATE(sink) == GST_STATE_PLAYING)
             GST_ELEMENT_ERROR(sink, RESOURCE, NOT_FOUND, ("The picture window was closed"), (nullptr));
         gst_object_unref(sink);
     };

@@ -131,6 +131,21 @@ TEST_F(PictureSinkTest, TheWindowClosedEndsTheFileQuietly)
     EXPECT_TRUE(pumpUntil([&] { return output.withdrawCount() > 0; }, kPromptMs));
 }
 
+TEST_F(PictureSinkTest, TheWindowClosedWhilePausedLeavesTheFilePaused)
+{
+    writeAvi(path(QStringLiteral("clip.avi")), 3000);
+    device.open(path(QStringLiteral("clip.avi")));
+    device.play();
+    ASSERT_TRUE(framesFlow());
+    device.pause();
+    output.requests.closed();
+    // A bound telling "at once" from "never".
+    EXPECT_FALSE(pumpUntil([&] { return device.hasEnded(); }, 1000));
+    EXPECT_EQ(device.mode(), MediaMode::Paused);
+    device.pause();
+    EXPECT_TRUE(framesFlow());
+}
+
 TEST_F(PictureSinkTest, ASoundFileShowsNoPicture)
 {
     writeTone(path(QStringLiteral("a.wav")), 440, 800);
