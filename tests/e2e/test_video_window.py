@@ -117,6 +117,21 @@ class VideoWindowTest(unittest.TestCase):
             self.assertEqual(player.open_boxes(), [])
             self.assertTrue(player.alive())
 
+    def test_after_the_runs_end_the_last_frame_stays_under_the_files_name(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-video-end-") as folder, \
+                Session("video_window_run_end") as session:
+            media_files.write_avi(os.path.join(folder, "the_end.avi"), 1.0, 550)
+            player = PlayerWindow(session, folder)
+            recording = session.record()
+            clicked = recording.seconds_at(time.monotonic())
+            player.click_row(0)
+            picture = session.window("the_end.avi", timeout_s=5)
+            onset = recording.wait_for_sound(2.0, after_s=clicked)
+            recording.wait_for_silence(4.0, silence_s=0.5, after_s=onset)
+            self.assertTrue(x_window.window_mapped(player.env, picture))
+            self.assertEqual(x_window.title_of(player.env, picture), "the_end.avi")
+            self.assertTrue(player.alive())
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
