@@ -1,11 +1,14 @@
 // The media device's own costs, through sinks that run in real time:
-// open-to-playing per kind of file, and what one progress tick reads.
+// open-to-playing per kind of file (also with the player's picture sink, which
+// playbin keeps for every file, sound files too), and what one progress tick
+// reads.
 //
 //   build-media/bench/device_bench
 
 #include "AviWriter.h"
 #include "GstMediaDevice.h"
 #include "TestMedia.h"
+#include "VideoOutput.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -37,11 +40,22 @@ Media &media()
     return files;
 }
 
+// The picture window's part, with nothing drawn.
+class DiscardedPicture : public VideoOutput {
+public:
+    void connectDevice(Requests) override {}
+    void showFrame(const QString &, const QImage &, QSize) override {}
+    void withdraw() override {}
+};
+
 // From the call to open until the position moves.
-void openToPlaying(benchmark::State &state, const QString &file)
+void openToPlaying(benchmark::State &state, const QString &file, bool pictureSink = false)
 {
-    GstMediaDevice device(kRealTimeSinks);
+    DiscardedPicture picture;
+    GstMediaDevice device(pictureSink ? MediaSinks{kRealTimeSinks.audio, {}} : kRealTimeSinks);
     device.warmUp();
+    if (pictureSink)
+        device.setVideoOutput(&picture);
     device.open(file); // the first open loads the decoders
     device.close();
     for (auto _ : state) {
@@ -58,6 +72,8 @@ void openToPlaying(benchmark::State &state, const QString &file)
 void BM_OpenToPlayingWav(benchmark::State &state) { openToPlaying(state, media().wav); }
 void BM_OpenToPlayingMidi(benchmark::State &state) { openToPlaying(state, media().midi); }
 void BM_OpenToPlayingAvi(benchmark::State &state) { openToPlaying(state, media().avi); }
+void BM_OpenToPlayingWavPictureSink(benchmark::State &state) { openToPlaying(state, media().wav, true); }
+void BM_OpenToPlayingAviPictureSink(benchmark::State &state) { openToPlaying(state, media().avi, true); }
 
 // mode + position + length, as one tick of the progress timer reads them.
 void BM_TickWhilePlaying(benchmark::State &state)
@@ -78,6 +94,8 @@ void BM_TickWhilePlaying(benchmark::State &state)
 BENCHMARK(BM_OpenToPlayingWav)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenToPlayingMidi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenToPlayingAvi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenToPlayingWavPictureSink)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenToPlayingAviPictureSink)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TickWhilePlaying)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(30)->ReportAggregatesOnly(true);
 
 } // namespace

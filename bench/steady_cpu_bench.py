@@ -8,6 +8,9 @@ each program's busiest threads (medians over the runs, threads of one name
 summed).
 
     bench/steady_cpu_bench.py [--build DIR] [--runs 3] [--seconds 10] [--kinds wav,midi,avi]
+                              [--picture 64x48@10]
+
+--picture sets the AVI's picture size and frame rate (MJPEG, as the tests write).
 """
 
 import argparse
@@ -45,7 +48,11 @@ def threads_cpu(pid):
     return out
 
 
-def write_media(folder, kind, seconds):
+# The AVI's picture: width, height, frames per second.
+PICTURE = (64, 48, 10)
+
+
+def write_media(folder, kind, seconds, picture=PICTURE):
     path = os.path.join(folder, f"steady.{kind}")
     if kind == "wav":
         media_files.write_tone_wav(path, [(440, seconds)], channels=2)
@@ -54,9 +61,11 @@ def write_media(folder, kind, seconds):
         notes = [(60 + (i % 12), 0.5, 100) for i in range(int(seconds * 2))]
         media_files.write_midi(path, notes)
     else:
-        frames, buffers = int(seconds * 10), int(seconds * 44100 / 1024) + 1
+        width, height, rate = picture
+        frames, buffers = int(seconds * rate), int(seconds * 44100 / 1024) + 1
         subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", f"num-buffers={frames}", "!",
-                        "video/x-raw,width=64,height=48,framerate=10/1", "!", "jpegenc", "!",
+                        f"video/x-raw,width={width},height={height},framerate={rate}/1", "!",
+                        "jpegenc", "!",
                         "avimux", "name=mux", "!", "filesink", f"location={path}",
                         "audiotestsrc", f"num-buffers={buffers}", "samplesperbuffer=1024", "!",
                         "audio/x-raw,rate=44100,channels=1,format=S16LE", "!", "mux."],
@@ -88,11 +97,15 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--kinds", default="wav,midi,avi")
+    parser.add_argument("--picture", default="64x48@10", help="the AVI's WIDTHxHEIGHT@RATE")
     args = parser.parse_args()
-    print_table(measure(os.path.abspath(args.build), args.kinds.split(","), args.runs, args.seconds))
+    size, rate = args.picture.split("@")
+    width, height = size.split("x")
+    print_table(measure(os.path.abspath(args.build), args.kinds.split(","), args.runs, args.seconds,
+                        (int(width), int(height), int(rate))))
 
 
-def measure(build, kinds, runs=3, window_s=10.0):
+def measure(build, kinds, runs=3, window_s=10.0, picture=PICTURE):
     """{kind: {program: [cpu per second]}}, and {(kind, program): per-thread
     figures of the last run}."""
     results, threads = {}, {}
@@ -100,7 +113,7 @@ def measure(build, kinds, runs=3, window_s=10.0):
     with Session("bench_steady_cpu") as session:
         for kind in kinds:
             with tempfile.TemporaryDirectory(prefix="player-bench-cpu-") as folder:
-                path = write_media(folder, kind, length_s)
+                path = write_media(folder, kind, length_s, picture)
                 programs = {"player": ([os.path.join(build, "player")], True),
                             "gst-play-1.0": (["gst-play-1.0", "--no-interactive",
                                               "--audiosink=pulsesink", path], False)}

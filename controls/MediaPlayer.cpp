@@ -4,10 +4,12 @@
 #include "PlayerError.h"
 
 MediaPlayer::MediaPlayer(QWidget *parent, std::unique_ptr<MediaDevice> device)
-    : QWidget(parent), media(std::move(device))
+    : QWidget(parent), picture(std::make_unique<PictureWindow>(parent ? parent->window() : nullptr)),
+      media(std::move(device))
 {
     setFocusPolicy(Qt::NoFocus);
     hide();
+    media->setVideoOutput(picture.get());
     media->setEndListener([this] { dispatchTick(OnEnd); });
 }
 

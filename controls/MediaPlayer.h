@@ -2,14 +2,15 @@
 
 #include "ControlEvent.h"
 #include "MediaDevice.h"
+#include "PictureWindow.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 
-// The media device control. It is never shown: a video plays in a window of
-// the media framework's own. Assigning FileName only stores the path; Open
+// The media device control. It is never shown: a video plays in a picture
+// window of the player's own, which the control owns. Assigning FileName only stores the path; Open
 // opens it. Destroying the control closes the open file.
 class MediaPlayer : public QWidget {
     Q_OBJECT
@@ -55,7 +56,12 @@ public:
     };
     RunOrder Run = RunOrder::None;
 
+    // Where a video's picture shows (for tests).
+    PictureWindow &pictureWindow() { return *picture; }
+
 private:
+    // Goes after the device, whose frames it shows.
+    std::unique_ptr<PictureWindow> picture;
     std::unique_ptr<MediaDevice> media;
     bool endTaken = false;
 };

@@ -45,6 +45,8 @@ bool DeferredMediaDevice::tryLoad()
         device.reset(entry());
         if (endListener)
             device->setEndListener(endListener);
+        if (videoOutput)
+            device->setVideoOutput(videoOutput);
         if (prepared)
             device->prepareNext(*prepared);
         return true;
@@ -111,4 +113,11 @@ void DeferredMediaDevice::prepareNext(const QString &path)
         device->prepareNext(path);
     else
         prepared = path;
+}
+
+void DeferredMediaDevice::setVideoOutput(VideoOutput *output)
+{
+    videoOutput = output;
+    if (device)
+        device->setVideoOutput(output);
 }

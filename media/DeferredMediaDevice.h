@@ -41,6 +41,7 @@ public:
     std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
     void prepareNext(const QString &path) override;
+    void setVideoOutput(VideoOutput *output) override;
 
 private:
     MediaDevice &loaded();
@@ -54,4 +55,6 @@ private:
     std::function<void()> endListener;
     // The last file prepared before the module loaded, handed on at load.
     std::optional<QString> prepared;
+    // Handed on at load.
+    VideoOutput *videoOutput = nullptr;
 };

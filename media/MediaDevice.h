@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class VideoOutput;
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,4 +73,9 @@ public:
     // plays next is still what open is asked for. A device never told
     // anything ends every file as it would without. Never raises.
     virtual void prepareNext(const QString &path) = 0;
+
+    // Where a video's picture goes from now on: told once, before the first
+    // open; the output outlives the device. A device that shows no pictures
+    // ignores it.
+    virtual void setVideoOutput(VideoOutput *) {}
 };

@@ -15,6 +15,7 @@
 #include "SpeedButton.h"
 #include "TickTimer.h"
 #include "TransportShortcuts.h"
+#include "WaylandFixedFrame.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -57,6 +58,7 @@ void PlayerWindow::loadStoredLayout(std::unique_ptr<MediaDevice> device)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    new WaylandFixedFrame(this);
     move(kLeft, kTop);
     QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(kFontPixels);

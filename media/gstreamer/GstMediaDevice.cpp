@@ -33,3 +33,9 @@ void GstMediaDevice::setEndListener(std::function<void()> listener)
 }
 
 void GstMediaDevice::prepareNext(const QString &path) { pipeline->prepareNext(path); }
+
+void GstMediaDevice::setVideoOutput(VideoOutput *output)
+{
+    warmUp();
+    pipeline->useVideoOutput(output);
+}

@@ -40,6 +40,7 @@ public:
     std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
     void prepareNext(const QString &path) override;
+    void setVideoOutput(VideoOutput *output) override;
 
 private:
     // Everything GStreamer, kept out of this header so nothing above the

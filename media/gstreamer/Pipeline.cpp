@@ -9,6 +9,7 @@
 #include "PluginPreload.h"
 #include "SinkErrors.h"
 #include "Sinks.h"
+#include "VideoFrames.h"
 
 #include <gst/pbutils/pbutils.h>
 
@@ -131,6 +132,16 @@ void Pipeline::build()
     bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, &Pipeline::onBusMessage, this, nullptr);
     postedErrors = std::make_unique<PostedErrorLog>(playbin);
+}
+
+void Pipeline::useVideoOutput(VideoOutput *output)
+{
+    if (!playbin || !sinks.video.isEmpty() || !output)
+        return;
+    if (GstElement *sink = makePictureSink(output)) {
+        g_object_set(playbin, "video-sink", sink, nullptr);
+        gst_object_unref(sink);
+    }
 }
 
 // Runs on whichever thread posts. The messages the device reacts to become

@@ -45,6 +45,9 @@ public:
     std::optional<PlaybackError> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
     void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
     void prepareNext(const QString &path);
+    // The player's picture window shows a video's picture (unless a video
+    // sink was given). Before the first open.
+    void useVideoOutput(VideoOutput *output);
 
 private:
     static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data);

@@ -1,5 +1,7 @@
-"""A video plays its picture in a window of the media framework's own, beside
-the player's window, with its sound; closing the file closes that window."""
+"""A video plays its picture in a window of the player's own, beside the
+player's window, titled with the file's name and of the player's window
+class, with its sound; closing the file closes that window. After Stop it
+keeps the last frame, and closing it then starts nothing."""
 
 import os
 import subprocess
@@ -12,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 import x_window  # noqa: E402
-from harness import Session  # noqa: E402
+from harness import Session, WaitTimeout  # noqa: E402
 from player_window import PlayerWindow  # noqa: E402
 from processes import wait_until  # noqa: E402
 
@@ -38,6 +40,13 @@ class VideoWindowTest(unittest.TestCase):
             video = wait_until(lambda: visible_windows(player.env) - before, 5,
                                "a window for the video's picture")
             self.assertNotIn(player.window, video)
+            picture = next(iter(video))
+            # The player's own window: the file's name, the player's class.
+            self.assertEqual(x_window.title_of(player.env, picture), "a_clip.avi")
+            self.assertEqual(x_window.property_of(player.env, picture, "WM_CLASS"),
+                             x_window.property_of(player.env, player.window, "WM_CLASS"))
+            self.assertEqual((player.session.geometry(picture).width,
+                              player.session.geometry(picture).height), (64, 48))
             onset = recording.wait_for_sound(2.0, after_s=clicked)
             time.sleep(0.5)
             session.screenshot(next(iter(video)), "video.png")
@@ -82,6 +91,45 @@ class VideoWindowTest(unittest.TestCase):
             self.assertTrue(frequencies and abs(frequencies[0] - 550) < 15, heard)
             self.assertTrue(abs(frequencies[-1] - 880) < 20, heard)
             self.assertLess(tones[0].end_s, closed + 0.5, f"the clip played on\n{heard}")
+            self.assertTrue(player.alive())
+
+    def test_after_stop_the_picture_stays_and_closing_it_starts_nothing(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-video-stop-") as folder, \
+                Session("video_window_stopped") as session:
+            media_files.write_avi(os.path.join(folder, "a_clip.avi"), 4.0, 550)
+            media_files.write_tone_wav(os.path.join(folder, "b_tone.wav"), [(880, 1.0)])
+            player = PlayerWindow(session, folder)
+            recording = session.record()
+
+            clicked = recording.seconds_at(time.monotonic())
+            player.click_row(0)
+            picture = session.window("a_clip.avi", timeout_s=5)
+            onset = recording.wait_for_sound(2.0, after_s=clicked)
+            player.click_button("Stop")
+            stopped = recording.wait_for_silence(3.0, silence_s=0.3, after_s=onset)
+            self.assertTrue(x_window.window_mapped(player.env, picture),
+                            "the last frame went with Stop")
+            x_window.request_close(player.env, picture)
+            x_window.wait_window_gone(player.env, picture, timeout_s=5)
+            # A bound telling "at once" from "never": nothing follows.
+            with self.assertRaises(WaitTimeout):
+                recording.wait_for_sound(1.5, after_s=stopped + 0.05)
+            self.assertEqual(player.open_boxes(), [])
+            self.assertTrue(player.alive())
+
+    def test_after_the_runs_end_the_last_frame_stays_under_the_files_name(self):
+        with tempfile.TemporaryDirectory(prefix="player-e2e-video-end-") as folder, \
+                Session("video_window_run_end") as session:
+            media_files.write_avi(os.path.join(folder, "the_end.avi"), 1.0, 550)
+            player = PlayerWindow(session, folder)
+            recording = session.record()
+            clicked = recording.seconds_at(time.monotonic())
+            player.click_row(0)
+            picture = session.window("the_end.avi", timeout_s=5)
+            onset = recording.wait_for_sound(2.0, after_s=clicked)
+            recording.wait_for_silence(4.0, silence_s=0.5, after_s=onset)
+            self.assertTrue(x_window.window_mapped(player.env, picture))
+            self.assertEqual(x_window.title_of(player.env, picture), "the_end.avi")
             self.assertTrue(player.alive())
 
 

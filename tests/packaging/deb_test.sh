@@ -48,7 +48,7 @@ echo "built $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for needed in libqt6widgets6 libgstreamer1.0-0 gstreamer1.0-plugins-good gstreamer1.0-libav \
-  gstreamer1.0-x timgm6mb-soundfont qt6-qpa-plugins; do
+  timgm6mb-soundfont qt6-qpa-plugins qt6-wayland qt6-base-abi; do
   grep -qE "(^|, |\| )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 
