@@ -137,6 +137,20 @@ GstPadProbeReturn lengthenDuration(GstPad *, GstPadProbeInfo *info, gpointer)
     return GST_PAD_PROBE_OK;
 }
 
+// GStreamer 1.22's MIDI parser answers every length question in time,
+// whatever unit it was asked in, which GStreamer reports as a critical
+// misuse (playbin asks in other units at a join). Asked in another unit, the
+// question is refused before it reaches the parser.
+GstPadProbeReturn refuseUntimedDuration(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_DURATION)
+        return GST_PAD_PROBE_OK;
+    GstFormat format;
+    gst_query_parse_duration(query, &format, nullptr);
+    return format == GST_FORMAT_TIME ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+}
+
 GstPadProbeReturn lengthenSegment(GstPad *, GstPadProbeInfo *info, gpointer)
 {
     GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
@@ -177,6 +191,8 @@ void fixMidiRendering(GstElement *fluiddec)
     gst_pad_add_probe(sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
                                             GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                       onInput, shareState(state), releaseState);
+    gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PUSH),
+                      refuseUntimedDuration, nullptr, nullptr);
     gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL),
                       lengthenDuration, nullptr, nullptr);
     gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, lengthenSegment, nullptr, nullptr);
