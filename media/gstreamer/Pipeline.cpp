@@ -278,6 +278,7 @@ void Pipeline::adopt(const QByteArray &fileSystemPath)
 void Pipeline::prepareNext(const QString &path)
 {
     const QByteArray next = path.isEmpty() ? QByteArray() : toFileSystem(path);
+    measureMidiLoudnessAhead(next);
     handOver.prepare(next);
     if (phase != PipelinePhase::Live || !handOver.waitsForAnswer())
         return;
