@@ -1,6 +1,7 @@
 #include "ElementFixes.h"
 
 #include "MidiRendering.h"
+#include "Sinks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +45,10 @@ void onElementAdded(GstBin *, GstBin *holder, GstElement *element, gpointer push
     const char *factoryName = GST_OBJECT_NAME(factory);
     if (std::strcmp(factoryName, "fluiddec") == 0) {
         fixMidiRendering(element, holder);
+        return;
+    }
+    if (std::strcmp(factoryName, "uridecodebin") == 0) {
+        nameStreamsAfterFile(element);
         return;
     }
     if (std::strcmp(factoryName, "midiparse") == 0) {

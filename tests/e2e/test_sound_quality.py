@@ -36,6 +36,7 @@ def sink_inputs(session):
     streams = []
     for block in listing.split("Sink Input #")[1:]:
         properties = dict(re.findall(r'^\s*([\w.]+) = "(.*)"$', block, re.M))
+        properties["index"] = block.split("\n", 1)[0].strip()
         volume = re.search(r"^\s*Volume: (.*)$", block, re.M)
         properties["volume"] = volume.group(1) if volume else ""
         streams.append(properties)
@@ -202,6 +203,33 @@ class MixerTest(unittest.TestCase):
                     self.assertEqual(stream.get("media.role"), role)
                     # The server's own volume, never one the player set.
                     self.assertIn("100%", stream["volume"])
+
+    def test_the_stream_is_named_after_each_file_it_plays_joins_included(self):
+        # A run of three files joined without a gap, in one stream: the mixer
+        # shows the name of the one heard, and a WAV's own title changes
+        # nothing.
+        with tempfile.TemporaryDirectory(prefix="player-e2e-stream-name-") as folder, \
+                Session("sound_stream_name") as session:
+            media_files.write_tone_wav(os.path.join(folder, "a_tone.wav"), [(440, 1.5)])
+            media_files.write_midi(os.path.join(folder, "b tune é.mid"), [(81, 1.5, 110)])
+            titled = os.path.join(folder, "c_titled.wav")
+            media_files.write_tone_wav(titled, [(660, 3.0)])
+            with open(titled, "r+b") as out:
+                info = b"INFO" + b"INAM" + (8).to_bytes(4, "little") + b"A title\0"
+                out.seek(0, os.SEEK_END)
+                out.write(b"LIST" + len(info).to_bytes(4, "little") + info)
+                riff_size = out.tell() - 8
+                out.seek(4)
+                out.write(riff_size.to_bytes(4, "little"))
+            player = PlayerWindow(session, folder)
+            player.click_row(0)
+            indexes = set()
+            for name in ("a_tone.wav", "b tune é.mid", "c_titled.wav"):
+                with self.subTest(name):
+                    named = lambda: [s for s in sink_inputs(session) if s.get("media.name") == name]
+                    wait_until(lambda: named(), 4.0, f"a stream named {name}")
+                    indexes.update(s["index"] for s in named())
+            self.assertEqual(len(indexes), 1, indexes)
 
     def test_sound_follows_the_servers_default_output(self):
         with tempfile.TemporaryDirectory(prefix="player-e2e-default-") as folder, \
