@@ -492,7 +492,9 @@ void Pipeline::returnToFadeStart()
 {
     const GstClockTime from = fader.fadedFrom();
     // A seek would silence the notes a MIDI file has sounding: it resumes
-    // where its synthesiser stands.
+    // where its synthesiser stands, after what the fade silenced.
+    if (playsMidi)
+        fader.replaySilencedAtFadeIn();
     if (playsMidi || !GST_CLOCK_TIME_IS_VALID(from))
         return;
     const GstClockTime lost = sinks.audio.isEmpty() ? kDesktopSinkSeekLoss : 0;

@@ -122,6 +122,44 @@ class FadeTest(unittest.TestCase):
             heard_s = (edges[1] - edges[0]) + (edges[3] - edges[2])
             self.assertAlmostEqual(heard_s, 1.5, delta=0.015, msg=f"440 Hz heard for {heard_s:.4f} s")
 
+    def test_a_midi_pause_loses_none_of_the_music(self):
+        # A rising run of piano notes, played through once, then with a pause
+        # (the synthesiser cannot go back: the notes sounding must go on).
+        # Where the paused play fades out and where it resumes are found in
+        # the uninterrupted one; the music must go on from where it was heard
+        # to stop, give or take the fade.
+        with tempfile.TemporaryDirectory(prefix="player-e2e-midi-resume-") as folder, \
+                Session("sound_midi_resume") as session:
+            media_files.write_midi(os.path.join(folder, "a.mid"),
+                                   [(60 + step, 0.25, 100) for step in range(12)])
+            player = PlayerWindow(session, folder)
+
+            def play(start, pause_after_s):
+                recording = session.record()
+                start()
+                onset = recording.wait_for_sound(MIDI_START_BOUND_S, after_s=0, threshold_dbfs=-60.0)
+                resumed = None
+                if pause_after_s is not None:
+                    wait_seconds(pause_after_s)
+                    player.click_button("Pause")
+                    recording.wait_for_silence(START_BOUND_S, silence_s=0.3, after_s=onset,
+                                               threshold_dbfs=-70.0)
+                    resumed_at = recording.seconds_at(time.monotonic())
+                    player.click_button("Play")
+                    resumed = recording.wait_for_sound(START_BOUND_S, after_s=resumed_at,
+                                                       threshold_dbfs=-60.0)
+                recording.wait_for_silence(6.0, silence_s=0.5, after_s=onset, threshold_dbfs=-60.0)
+                recording.stop()
+                return recording.mono(), onset, resumed
+
+            whole, whole_onset, _ = play(lambda: player.click_row(0), None)
+            # Play after the run's end replays the selected entry.
+            paused, paused_onset, resumed = play(lambda: player.click_button("Play"), 1.1)
+            lost_s = sound_analysis.lost_at_resume(whole, whole_onset, paused, paused_onset, resumed,
+                                                   RATE)
+            print(f"{lost_s * 1000:.1f} ms lost at the MIDI resume")
+            self.assertAlmostEqual(lost_s, 0.0, delta=0.015, msg=f"{lost_s * 1000:.1f} ms lost at the resume")
+
 
 class CleanSynthTest(unittest.TestCase):
     def test_each_midi_file_starts_from_a_clean_synth(self):
