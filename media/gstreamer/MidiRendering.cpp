@@ -85,14 +85,15 @@ GstPadProbeReturn shape(GstPad *, GstPadProbeInfo *info, gpointer data)
         return GST_PAD_PROBE_OK;
     auto *samples = reinterpret_cast<float *>(map.data);
     const gsize frames = map.size / (sizeof(float) * kChannels);
-    const float fromGain = state->gainChosen ? state->fileGain : 1.0f;
+    // The first buffer starts at its gain; later ones ramp from the last.
+    const float begin = state->gainChosen ? state->fileGain : 0.0f;
     const float toGain = nextFileGain(state, frames);
-    const float begin = state->gainChosen && fromGain != 1.0f ? fromGain : toGain;
+    const float fromGain = begin > 0.0f ? begin : toGain;
     float gain = state->limiterGain;
     float peak = 0.0f;
     for (gsize i = 0; i < frames; ++i) {
         float *frame = samples + i * kChannels;
-        const float fileGain = begin + (toGain - begin) * float(i + 1) / float(frames);
+        const float fileGain = fromGain + (toGain - fromGain) * float(i + 1) / float(frames);
         frame[0] *= fileGain;
         frame[1] *= fileGain;
         const float level = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
