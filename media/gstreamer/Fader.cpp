@@ -152,7 +152,9 @@ GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info)
         }
         break;
     }
-    if (keeping && (level == Level::FadingOut || level == Level::Silent))
+    // Only what was faded was silenced.
+    if (keeping && (level == Level::FadingOut || level == Level::Silent) &&
+        (format == GST_AUDIO_FORMAT_S16 || format == GST_AUDIO_FORMAT_F32))
         keep(buffer);
     if (level != Level::Unity)
         applyGain(info, at);

@@ -269,11 +269,9 @@ TEST_P(FaderTest, FadesOutToSilenceAndBackInWithoutAClick)
 // A resume with no seek back (a MIDI file's): what the fade out silenced is
 // played again from where the fade began, fading in as the fade out fell, so
 // every frame is heard whole once and none is lost; the stream then goes on
-// where it stood.
+// where it stood. A format passed unfaded is played once.
 TEST_P(FaderTest, AResumeWithNoSeekPlaysAgainWhatTheFadeSilenced)
 {
-    if (!GetParam().faded)
-        GTEST_SKIP() << "passes unfaded";
     ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     std::thread pusher([this] { push(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -292,6 +290,11 @@ TEST_P(FaderTest, AResumeWithNoSeekPlaysAgainWhatTheFadeSilenced)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     pusher.join();
     ASSERT_TRUE(ended);
+    if (!GetParam().faded) {
+        // Passed unfaded, nothing was silenced: nothing is played again.
+        ASSERT_EQ(frames.size(), size_t(kBuffers * kBufferFrames));
+        return;
+    }
     ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(fadedFrom));
 
     // Each written frame's levels, in the order heard.
