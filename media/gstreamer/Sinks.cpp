@@ -107,8 +107,23 @@ GstPadProbeReturn titleStream(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
+// Only a sound stream reaches the server; a picture's sink keeps its title.
+bool isSound(GstPad *pad)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const bool sound = caps && !gst_caps_is_empty(caps) &&
+                       g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
+    if (caps)
+        gst_caps_unref(caps);
+    return sound;
+}
+
 void onDecodedPad(GstElement *uridecodebin, GstPad *pad, gpointer)
 {
+    if (!isSound(pad))
+        return;
     gchar *uri = nullptr;
     g_object_get(uridecodebin, "uri", &uri, nullptr);
     gchar *path = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;

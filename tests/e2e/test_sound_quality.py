@@ -224,7 +224,7 @@ class MixerTest(unittest.TestCase):
             media_files.write_avi(os.path.join(folder, "b_clip.avi"), 4.0, 550)
             player = PlayerWindow(session, folder)
             recording = session.record()
-            for row, role in ((0, "music"), (1, "video")):
+            for row, role, name in ((0, "music", "a_tone.wav"), (1, "video", "b_clip.avi")):
                 with self.subTest(role):
                     at = recording.seconds_at(time.monotonic())
                     player.click_row(row)
@@ -239,6 +239,8 @@ class MixerTest(unittest.TestCase):
                     stream = streams[0]
                     self.assertEqual(stream.get("application.icon_name"), "io.github.player.Player")
                     self.assertEqual(stream.get("media.role"), role)
+                    wait_until(lambda: [s for s in players() if s.get("media.name") == name], 3.0,
+                               f"the stream named {name}")
                     # The server's own volume, never one the player set.
                     self.assertIn("100%", stream["volume"])
 
