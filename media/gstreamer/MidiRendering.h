@@ -15,7 +15,8 @@ void measureMidiLoudnessAhead(const QByteArray &path);
 // Keeps the bytes of the file the parser reads, on decoder, for the measure.
 void keepMidiFile(GstElement *midiparse, GstBin *decoder);
 
-// The synthesiser's own gain, before the file's measured one, and the longest ring-out added after a file's last
-// event (the length the file reports includes it).
+// The synthesiser's own gain, before the file's measured one, and the
+// longest ring-out added after a file's last event (the length the file
+// reports includes it).
 inline constexpr double kMidiSynthGain = 1.5;
 inline constexpr GstClockTime kMidiTailMax = GST_SECOND;

@@ -1,5 +1,5 @@
 """How the player sounds through the sound server: no click at Pause, resume,
-Stop or a change of file; MIDI as loud as the WAVs beside it, never clipped
+Stop or a change of file; a MIDI pause that loses nothing; MIDI never clipped
 and never cut short; and the server's mixer knows the player's streams."""
 
 import os
