@@ -111,22 +111,37 @@ Known &known()
     return *all;
 }
 
-// The whole of a regular file, read without waiting on anything that is not
-// one (a FIFO named like a MIDI file); null when it is not a MIDI file.
+// Reads exactly size bytes, or fails.
+bool readFully(int fd, guint8 *into, gsize size)
+{
+    gsize got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, size - got);
+        if (n <= 0)
+            return false;
+        got += gsize(n);
+    }
+    return true;
+}
+
+// The whole of a regular file that starts as a MIDI file does, read without
+// waiting on anything that is not one (a FIFO named like a MIDI file), and
+// only its first bytes when it is another kind; null then.
 GBytes *readMidiFile(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat info {};
+    guint8 head[4] = {};
     GBytes *bytes = nullptr;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 4 && info.st_size <= kLargestFileAhead) {
-        auto *data = static_cast<guint8 *>(g_malloc(gsize(info.st_size)));
-        gsize got = 0;
-        for (ssize_t n = 1; n > 0 && got < gsize(info.st_size); got += gsize(std::max<ssize_t>(n, 0)))
-            n = ::read(fd, data + got, gsize(info.st_size) - got);
-        if (got == gsize(info.st_size) && std::memcmp(data, "MThd", 4) == 0)
-            bytes = g_bytes_new_take(data, got);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 4 && info.st_size <= kLargestFileAhead &&
+        readFully(fd, head, sizeof head) && std::memcmp(head, "MThd", 4) == 0) {
+        const gsize size = gsize(info.st_size);
+        auto *data = static_cast<guint8 *>(g_malloc(size));
+        std::memcpy(data, head, sizeof head);
+        if (readFully(fd, data + sizeof head, size - sizeof head))
+            bytes = g_bytes_new_take(data, size);
         else
             g_free(data);
     }
