@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace {
 
 const MediaSinks kRealTimeSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")};
@@ -69,6 +71,33 @@ void openToPlaying(benchmark::State &state, const QString &file, bool pictureSin
     }
 }
 
+// A MIDI file of several minutes, new at each round: its loudness is
+// measured afresh each time, so the first sound waits for a first estimate.
+void BM_OpenToPlayingLongMidi(benchmark::State &state)
+{
+    GstMediaDevice device(kRealTimeSinks);
+    device.warmUp();
+    device.open(media().midi);
+    device.close();
+    static int round = 0; // over all repetitions: every file is new
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = media().dir.filePath(QStringLiteral("long-%1.mid").arg(++round));
+        std::vector<testmedia::Note> notes;
+        for (int i = 0; i < 1500; ++i)
+            notes.push_back({48 + (i * 7 + round) % 36, 120});
+        testmedia::writeMidi(file, notes);
+        state.ResumeTiming();
+        device.open(file);
+        device.play();
+        while (device.positionMs() == 0) {
+        }
+        state.PauseTiming();
+        device.close();
+        state.ResumeTiming();
+    }
+}
+
 void BM_OpenToPlayingWav(benchmark::State &state) { openToPlaying(state, media().wav); }
 void BM_OpenToPlayingMidi(benchmark::State &state) { openToPlaying(state, media().midi); }
 void BM_OpenToPlayingAvi(benchmark::State &state) { openToPlaying(state, media().avi); }
@@ -93,6 +122,7 @@ void BM_TickWhilePlaying(benchmark::State &state)
 
 BENCHMARK(BM_OpenToPlayingWav)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenToPlayingMidi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenToPlayingLongMidi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenToPlayingAvi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenToPlayingWavPictureSink)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenToPlayingAviPictureSink)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true);

@@ -3,10 +3,12 @@
 the private sound server's recording: median and largest gap, and how much
 shorter than written each file was heard.
 
-    bench/gap_bench.py [--build DIR] [--files 24] [--seconds 0.5] [--kind wav|avi]
+    bench/gap_bench.py [--build DIR] [--files 24] [--seconds 0.5] [--kind wav|avi|wav-avi]
 
 AVIs take the ordinary way from file to file (no file joins a video): their
 figure is the time from one file's end to the next one's first sound.
+wav-avi alternates WAVs and AVIs and tells the WAV -> AVI and AVI -> WAV
+joins apart.
 """
 
 import argparse
@@ -32,7 +34,7 @@ def measure(build_dir, files=24, seconds=0.5, kind="wav"):
             Session("bench_gap") as session:
         for i in range(files):
             frequency = FREQUENCIES[i % len(FREQUENCIES)]
-            if kind == "avi":
+            if kind == "avi" or (kind == "wav-avi" and i % 2):
                 media_files.write_avi(os.path.join(folder, f"{i:03d}.avi"), seconds, frequency)
             else:
                 media_files.write_tone_wav(os.path.join(folder, f"{i:03d}.wav"), [(frequency, seconds)])
@@ -62,9 +64,13 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), "..", "build")))
     parser.add_argument("--files", type=int, default=24)
     parser.add_argument("--seconds", type=float, default=0.5)
-    parser.add_argument("--kind", choices=("wav", "avi"), default="wav")
+    parser.add_argument("--kind", choices=("wav", "avi", "wav-avi"), default="wav")
     args = parser.parse_args()
     gaps_ms, short_ms = measure(args.build, args.files, args.seconds, args.kind)
+    if args.kind == "wav-avi":
+        for name, joins in (("WAV -> AVI", gaps_ms[0::2]), ("AVI -> WAV", gaps_ms[1::2])):
+            print(f"{name}: silence median {statistics.median(joins):.1f} ms, largest {max(joins):.1f} ms "
+                  f"over {len(joins)} joins")
     print(f"{args.files} {args.kind.upper()} files of {args.seconds:g} s played unattended")
     print(f"{'figure':<38}{'median':>9}{'largest':>9}{'goal':>18}")
     print(f"{'silence between files (ms)':<38}{statistics.median(gaps_ms):9.1f}{max(gaps_ms):9.1f}"

@@ -1,6 +1,7 @@
 #include "ElementFixes.h"
 
 #include "MidiRendering.h"
+#include "Sinks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,14 +37,22 @@ void stampFromSampleCount(GstElement *decoder)
         g_object_set(decoder, "tolerance", gint64(G_MAXINT64), nullptr);
 }
 
-void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer pushWav)
+void onElementAdded(GstBin *, GstBin *holder, GstElement *element, gpointer pushWav)
 {
     GstElementFactory *factory = gst_element_get_factory(element);
     if (!factory)
         return;
     const char *factoryName = GST_OBJECT_NAME(factory);
     if (std::strcmp(factoryName, "fluiddec") == 0) {
-        fixMidiRendering(element);
+        fixMidiRendering(element, holder);
+        return;
+    }
+    if (std::strcmp(factoryName, "uridecodebin") == 0) {
+        nameStreamsAfterFile(element);
+        return;
+    }
+    if (std::strcmp(factoryName, "midiparse") == 0) {
+        keepMidiFile(element, holder);
         return;
     }
     if (std::any_of(std::begin(kAdpcmDecoders), std::end(kAdpcmDecoders),

@@ -16,6 +16,9 @@ constexpr GstClockTime kFadeTime = 10 * GST_MSECOND;
 constexpr auto kPlaceTimeout = std::chrono::milliseconds(200);
 constexpr gint64 kHeardTimeoutUs = 500 * 1000;
 constexpr gulong kPollUs = 2000;
+// At most this much is kept from a fade out on: more than the sink and the
+// server hold, less than would matter if a stream flowed on silent.
+constexpr GstClockTime kKeptMax = GST_SECOND;
 
 GstClockTime streamTimeOf(GstPad *pad, GstClockTime pts)
 {
@@ -33,6 +36,7 @@ GstClockTime streamTimeOf(GstPad *pad, GstClockTime pts)
 
 Fader::~Fader()
 {
+    dropKept();
     if (input)
         gst_object_unref(input);
 }
@@ -46,9 +50,12 @@ GstElement *Fader::wrap(GstElement *sink, gulong outputLatencyUs)
         gst_object_unref(input);
     input = gst_element_get_static_pad(sink, "sink");
     if (input)
-        gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        gst_pad_add_probe(input,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                          GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                           &Fader::onData, this, nullptr);
     std::lock_guard<std::mutex> guard(lock);
+    dropKept();
     request = Request::None;
     format = GST_AUDIO_FORMAT_UNKNOWN;
     settle(Level::Unity);
@@ -62,10 +69,14 @@ GstPadProbeReturn Fader::onData(GstPad *pad, GstPadProbeInfo *info, gpointer dat
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
         return self->untouched.load(std::memory_order_acquire) ? GST_PAD_PROBE_OK : self->onBuffer(pad, info);
     GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
+    if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         self->noteFormat(event);
-    else if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START)
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
         self->noteNewStream();
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP || GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->dropKept();
+    }
     return GST_PAD_PROBE_OK;
 }
 
@@ -76,6 +87,7 @@ GstPadProbeReturn Fader::onData(GstPad *pad, GstPadProbeInfo *info, gpointer dat
 void Fader::noteNewStream()
 {
     std::lock_guard<std::mutex> guard(lock);
+    dropKept();
     streamChangedSinceFadeOut_ = true;
     if (level == Level::FadingOut)
         settle(Level::Silent);
@@ -105,11 +117,26 @@ GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info)
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
+    std::vector<GstBuffer *> replay;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (request == Request::FadeIn && replayAtFadeIn && !kept.empty()) {
+            replay = std::exchange(kept, {});
+            keeping = false;
+        }
+        if (request == Request::FadeIn)
+            replayAtFadeIn = false;
+    }
+    if (!replay.empty())
+        replayKept(pad, GST_BUFFER_PTS(buffer), std::move(replay));
     const GstClockTime at = streamTimeOf(pad, GST_BUFFER_PTS(buffer));
     std::lock_guard<std::mutex> guard(lock);
     switch (std::exchange(request, Request::None)) {
     case Request::FadeOut:
         startRamp(at, Level::FadingOut);
+        dropKept();
+        keeping = true;
+        replayAtFadeIn = false;
         streamChangedSinceFadeOut_ = false;
         placed.notify_all();
         break;
@@ -125,9 +152,76 @@ GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info)
         }
         break;
     }
+    // Only what was faded was silenced.
+    if (keeping && (level == Level::FadingOut || level == Level::Silent) &&
+        (format == GST_AUDIO_FORMAT_S16 || format == GST_AUDIO_FORMAT_F32))
+        keep(buffer);
     if (level != Level::Unity)
         applyGain(info, at);
     return GST_PAD_PROBE_OK;
+}
+
+// Held here, the buffer is copied by the fade before it is changed.
+void Fader::keep(GstBuffer *buffer)
+{
+    if (keptDuration >= kKeptMax || !GST_BUFFER_DURATION_IS_VALID(buffer)) {
+        keeping = false;
+        dropKept();
+        return;
+    }
+    kept.push_back(gst_buffer_ref(buffer));
+    keptDuration += GST_BUFFER_DURATION(buffer);
+}
+
+void Fader::dropKept()
+{
+    for (GstBuffer *buffer : kept)
+        gst_buffer_unref(buffer);
+    kept.clear();
+    keptDuration = 0;
+}
+
+// The kept samples go to the sink in a segment moved on so that the first of
+// them plays where the resumed stream would have, and fade in from there;
+// the resumed stream then follows them without a gap.
+void Fader::replayKept(GstPad *pad, GstClockTime resumePts, std::vector<GstBuffer *> replay)
+{
+    GstEvent *sticky = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    const GstSegment *segment = nullptr;
+    if (sticky)
+        gst_event_parse_segment(sticky, &segment);
+    const GstClockTime firstPts = GST_BUFFER_PTS(replay.front());
+    const guint64 resumeRunning =
+        segment ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, resumePts) : GST_CLOCK_TIME_NONE;
+    const guint64 firstRunning =
+        segment ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, firstPts) : GST_CLOCK_TIME_NONE;
+    if (!GST_CLOCK_TIME_IS_VALID(resumeRunning) || !GST_CLOCK_TIME_IS_VALID(firstRunning) ||
+        resumeRunning < firstRunning) {
+        if (sticky)
+            gst_event_unref(sticky);
+        for (GstBuffer *buffer : replay)
+            gst_buffer_unref(buffer);
+        return;
+    }
+    GstSegment moved;
+    gst_segment_copy_into(segment, &moved);
+    gst_event_unref(sticky);
+    moved.base += resumeRunning - firstRunning;
+    gst_pad_send_event(pad, gst_event_new_segment(&moved));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        request = Request::None;
+        startRamp(streamTimeOf(pad, firstPts), Level::FadingIn);
+    }
+    replay.front() = gst_buffer_make_writable(replay.front());
+    GST_BUFFER_FLAG_SET(replay.front(), GST_BUFFER_FLAG_DISCONT);
+    for (std::size_t i = 0; i < replay.size(); ++i) {
+        if (gst_pad_chain(pad, replay[i]) != GST_FLOW_OK) {
+            for (std::size_t rest = i + 1; rest < replay.size(); ++rest)
+                gst_buffer_unref(replay[rest]);
+            break;
+        }
+    }
 }
 
 void Fader::startRamp(GstClockTime streamTime, Level fading)
@@ -230,6 +324,12 @@ bool Fader::streamChangedSinceFadeOut()
 {
     std::lock_guard<std::mutex> guard(lock);
     return streamChangedSinceFadeOut_;
+}
+
+void Fader::replaySilencedAtFadeIn()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    replayAtFadeIn = true;
 }
 
 void Fader::fadeInNext()

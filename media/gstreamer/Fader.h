@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 // Fades the sound out and in over a few milliseconds, so Pause, Stop and a
 // change of file make no click, and a resume after them none either. The
@@ -16,6 +17,14 @@
 // The sound server holds what the sink was given for a while, so a fade made
 // at the sink's input is heard only that much later: fadeOut waits until the
 // pipeline's position has passed the faded samples before it returns.
+//
+// What the sink was given from a fade out's start on is kept as it was before
+// the fade. A stream that resumes where it stands, with no seek back (MIDI,
+// whose synthesiser cannot go back without silencing its notes), may have it
+// played again at the resume, after the silence the server still held: the
+// stream's segment moves on by its length, so the position reads what is
+// heard and nothing of the file is lost. A seek's flush, a new stream or the
+// stream's end lets it go.
 class Fader {
 public:
     Fader() = default;
@@ -37,6 +46,9 @@ public:
     // After fadeOut, the next sample the sink is given starts a fade in;
     // without one, nothing.
     void fadeInNext();
+    // The next fade in begins with what the last fade out silenced, played
+    // again from where that fade began (for a resume with no seek back).
+    void replaySilencedAtFadeIn();
     // Where the last fade out began (stream time), while the sound is faded
     // out; none otherwise. The faded samples the server still held are
     // silent, so a resume from here loses nothing.
@@ -59,6 +71,10 @@ private:
     double gainAt(GstClockTime streamTime) const;
     void settle(Level level);
     bool soundFlows() const;
+    void keep(GstBuffer *buffer);
+    void dropKept();
+    // On the streaming thread, before the first buffer after a resume.
+    void replayKept(GstPad *pad, GstClockTime resumePts, std::vector<GstBuffer *> replay);
 
     gulong heardLatencyUs = 0;
     GstPad *input = nullptr;
@@ -79,4 +95,9 @@ private:
     int rate = 0;
     int channels = 0;
     bool streamChangedSinceFadeOut_ = false;
+    // The samples from the last fade out's start on, unfaded, while kept.
+    std::vector<GstBuffer *> kept;
+    GstClockTime keptDuration = 0;
+    bool keeping = false;
+    bool replayAtFadeIn = false;
 };

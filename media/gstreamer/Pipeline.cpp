@@ -289,6 +289,7 @@ void Pipeline::adopt(const QByteArray &fileSystemPath)
 void Pipeline::prepareNext(const QString &path)
 {
     const QByteArray next = path.isEmpty() ? QByteArray() : toFileSystem(path);
+    measureMidiLoudnessAhead(next);
     handOver.prepare(next);
     if (phase != PipelinePhase::Live || !handOver.waitsForAnswer())
         return;
@@ -502,7 +503,9 @@ void Pipeline::returnToFadeStart()
 {
     const GstClockTime from = fader.fadedFrom();
     // A seek would silence the notes a MIDI file has sounding: it resumes
-    // where its synthesiser stands.
+    // where its synthesiser stands, after what the fade silenced.
+    if (playsMidi)
+        fader.replaySilencedAtFadeIn();
     if (playsMidi || !GST_CLOCK_TIME_IS_VALID(from))
         return;
     const GstClockTime lost = sinks.audio.isEmpty() ? kDesktopSinkSeekLoss : 0;

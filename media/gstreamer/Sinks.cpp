@@ -51,7 +51,100 @@ void showInMixer(GstElement *sink, MediaRole role)
 constexpr const char *kInteger16Format = "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved";
 constexpr const char *kFloat32Format = "audio/x-raw,format=F32LE,rate=44100,channels=2,layout=interleaved";
 
+// What the mixer shows for the file a stream plays: its name, readable.
+struct StreamTitle {
+    gchar *name = nullptr;
+    // Set at a stream's start, cleared once its title has gone out.
+    bool due = true;
+};
+
+void releaseTitle(gpointer data)
+{
+    auto *title = static_cast<StreamTitle *>(data);
+    g_free(title->name);
+    delete title;
+}
+
+// The file's own tags, with its name for the title: the desktop sink names
+// the stream after a title (with the artist's, if any).
+GstTagList *titledTags(const GstTagList *own, const gchar *name)
+{
+    GstTagList *tags = own ? gst_tag_list_copy(own) : gst_tag_list_new_empty();
+    gst_tag_list_remove_tag(tags, GST_TAG_ARTIST);
+    gst_tag_list_remove_tag(tags, GST_TAG_PERFORMER);
+    gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE_ALL, GST_TAG_TITLE, name, nullptr);
+    return tags;
+}
+
+GstPadProbeReturn titleStream(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+{
+    auto *title = static_cast<StreamTitle *>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        // Sent ahead of the stream's first samples, after its segment, as a
+        // tag is ordered.
+        if (title->due) {
+            title->due = false;
+            gst_pad_push_event(pad, gst_event_new_tag(titledTags(nullptr, title->name)));
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+        title->due = true;
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        GstTagList *own = nullptr;
+        gst_event_parse_tag(event, &own);
+        gchar *found = nullptr;
+        const bool ownTitle = gst_tag_list_get_string(own, GST_TAG_TITLE, &found) && g_strcmp0(found, title->name) != 0;
+        if (ownTitle || gst_tag_list_get_tag_size(own, GST_TAG_ARTIST) > 0 ||
+            gst_tag_list_get_tag_size(own, GST_TAG_PERFORMER) > 0) {
+            GstEvent *renamed = gst_event_new_tag(titledTags(own, title->name));
+            gst_event_unref(event);
+            GST_PAD_PROBE_INFO_DATA(info) = renamed;
+        }
+        g_free(found);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Only a sound stream reaches the server; a picture's sink keeps its title.
+bool isSound(GstPad *pad)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const bool sound = caps && !gst_caps_is_empty(caps) &&
+                       g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
+    if (caps)
+        gst_caps_unref(caps);
+    return sound;
+}
+
+void onDecodedPad(GstElement *uridecodebin, GstPad *pad, gpointer)
+{
+    if (!isSound(pad))
+        return;
+    gchar *uri = nullptr;
+    g_object_get(uridecodebin, "uri", &uri, nullptr);
+    gchar *path = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+    g_free(uri);
+    if (!path)
+        return;
+    gchar *base = g_path_get_basename(path);
+    g_free(path);
+    auto *title = new StreamTitle;
+    title->name = g_filename_display_name(base);
+    g_free(base);
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      titleStream, title, releaseTitle);
+}
+
 } // namespace
+
+void nameStreamsAfterFile(GstElement *uridecodebin)
+{
+    g_signal_connect(uridecodebin, "pad-added", G_CALLBACK(onDecodedPad), nullptr);
+}
 
 // The sink behind a converter and a filter that hold its input to the
 // output format. The converter does not dither: a file converted at a join

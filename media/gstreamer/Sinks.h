@@ -28,5 +28,10 @@ enum class OutputFormat { Integer16, Float32, AsTheFile };
 // (the sink itself for AsTheFile). Takes the caller's reference to sink; what
 // is returned has one of its own.
 GstElement *withOutputFormat(GstElement *sink, OutputFormat format);
+// Names the sound server's stream after the file that plays, from each of
+// uridecodebin's streams (one uridecodebin per file): a title tag at each
+// stream's start, which the desktop sink gives the server as the stream's
+// name, and the file's own titles replaced by its name.
+void nameStreamsAfterFile(GstElement *uridecodebin);
 // Keeps autovideosink from video sinks that cannot serve a desktop window.
 void excludeUnsafeVideoSinks();

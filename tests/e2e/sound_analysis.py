@@ -283,3 +283,46 @@ def merged_tones(tones):
         else:
             out.append(tone)
     return out
+
+
+def _best_lag(reference, chunk, lo, hi):
+    """Where in reference (between sample lo and hi) chunk fits best, by
+    normalised correlation."""
+    lo, hi = max(0, lo), min(len(reference) - len(chunk), hi)
+    best, best_score = lo, -2.0
+    norm = np.linalg.norm(chunk) or 1.0
+    for at in range(lo, hi + 1):
+        part = reference[at:at + len(chunk)]
+        score = float(np.dot(part, chunk)) / ((np.linalg.norm(part) or 1.0) * norm)
+        if score > best_score:
+            best, best_score = at, score
+    return best
+
+
+def lost_at_resume(whole, whole_onset_s, paused, paused_onset_s, resumed_s, rate,
+                   window_s=0.005):
+    """How much of a sound was skipped (positive) or heard twice (negative)
+    across a pause, in seconds: the paused recording is set against the one
+    played through, sample for sample from its start; where it fades out
+    (its level falls below half the other's) and where what it resumes with
+    is found in the other give the file's time at each side."""
+    head = paused[int(paused_onset_s * rate):int((paused_onset_s + 0.4) * rate)]
+    start = int(whole_onset_s * rate)
+    shift = int(paused_onset_s * rate) - _best_lag(whole, head, start - int(0.01 * rate),
+                                                    start + int(0.01 * rate))
+    size = int(window_s * rate)
+    stop = None
+    for at in range(int((paused_onset_s + 0.3) * rate), int(resumed_s * rate) - size, size):
+        own = np.sqrt(np.mean(paused[at:at + size] ** 2))
+        other = np.sqrt(np.mean(whole[at - shift:at - shift + size] ** 2))
+        if own < 0.5 * other:
+            stop = at
+            break
+    if stop is None:
+        raise AssertionError("no fade out found before the resume")
+    stopped_at = stop - shift
+    chunk_from = int((resumed_s + 0.03) * rate)
+    chunk = paused[chunk_from:chunk_from + int(0.2 * rate)]
+    match = _best_lag(whole, chunk, stopped_at - int(0.3 * rate), stopped_at + int(0.3 * rate))
+    resumed_at = match - (chunk_from - int(resumed_s * rate))
+    return (resumed_at - stopped_at) / rate

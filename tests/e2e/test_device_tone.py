@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import loudness  # noqa: E402
 import media_files  # noqa: E402
 import numpy as np  # noqa: E402
 import sound_analysis  # noqa: E402
@@ -155,6 +156,35 @@ class DeviceToneTest(unittest.TestCase):
                 self.assertLess(sound.duration_s, last_event_s + 1.05, table[-1])
                 self.assertEqual(ended["position_ms"], ended["length_ms"], table[-1])
                 self.assertGreater(ended["exited_s"], sound.end_s - 0.05, table[-1])
+        print("\n".join(table))
+
+    def test_midi_files_of_any_density_play_at_the_reference_loudness(self):
+        # A dense file (sixteen parts of full-velocity chords, every beat) and
+        # a sparse one (one soft flute note at a time, with rests); played at
+        # the synthesiser's own gain they lie about 25 LU apart. Each must be
+        # heard at -18 LUFS (ReplayGain 2.0's reference) within 2 LU, and
+        # the limiter at -1 dBFS reached in few of its frames.
+        programs = {channel: program for channel, program in
+                    enumerate((0, 24, 48, 56, 73, 40, 19, 33, 0, 0, 61, 16, 29, 30, 62, 81))}
+        dense = [(0.25 * beat, 0.25, channel, 40 + 3 * channel + beat % 5, 127)
+                 for beat in range(28) for channel in range(16)]
+        sparse = [(1.0 * step, 0.4, 0, 72 + (step * 5) % 12, 40) for step in range(7)]
+        cases = [("dense.mid", dense, programs), ("sparse.mid", sparse, {0: 73})]
+        table = []
+        for file_name, notes, file_programs in cases:
+            with self.subTest(file_name):
+                media_files.write_midi_events(os.path.join(self.media.name, file_name), notes,
+                                              file_programs)
+                _, segments, recording = self.play(file_name, MIDI_START_BOUND_S,
+                                                   threshold_dbfs=-60.0, min_silence_s=1.5)
+                self.assertGreaterEqual(len(segments), 1, recording.describe(segments))
+                heard = recording.samples(segments[0].start_s, segments[-1].end_s)
+                lufs = loudness.integrated_lufs(heard, 44100)
+                at_ceiling = loudness.share_at_ceiling(heard, 44100)
+                table.append(f"{file_name}: {lufs:.1f} LUFS, {100 * at_ceiling:.1f} % of 50 ms "
+                             f"frames at the limiter's ceiling")
+                self.assertAlmostEqual(lufs, -18.0, delta=2.0, msg=table[-1])
+                self.assertLess(at_ceiling, 0.05, table[-1])
         print("\n".join(table))
 
 

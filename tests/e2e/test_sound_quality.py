@@ -1,5 +1,5 @@
 """How the player sounds through the sound server: no click at Pause, resume,
-Stop or a change of file; MIDI as loud as the WAVs beside it, never clipped
+Stop or a change of file; a MIDI pause that loses nothing; MIDI never clipped
 and never cut short; and the server's mixer knows the player's streams."""
 
 import os
@@ -36,6 +36,7 @@ def sink_inputs(session):
     streams = []
     for block in listing.split("Sink Input #")[1:]:
         properties = dict(re.findall(r'^\s*([\w.]+) = "(.*)"$', block, re.M))
+        properties["index"] = block.split("\n", 1)[0].strip()
         volume = re.search(r"^\s*Volume: (.*)$", block, re.M)
         properties["volume"] = volume.group(1) if volume else ""
         streams.append(properties)
@@ -121,6 +122,44 @@ class FadeTest(unittest.TestCase):
             heard_s = (edges[1] - edges[0]) + (edges[3] - edges[2])
             self.assertAlmostEqual(heard_s, 1.5, delta=0.015, msg=f"440 Hz heard for {heard_s:.4f} s")
 
+    def test_a_midi_pause_loses_none_of_the_music(self):
+        # A rising run of piano notes, played through once, then with a pause
+        # (the synthesiser cannot go back: the notes sounding must go on).
+        # Where the paused play fades out and where it resumes are found in
+        # the uninterrupted one; the music must go on from where it was heard
+        # to stop, give or take the fade.
+        with tempfile.TemporaryDirectory(prefix="player-e2e-midi-resume-") as folder, \
+                Session("sound_midi_resume") as session:
+            media_files.write_midi(os.path.join(folder, "a.mid"),
+                                   [(60 + step, 0.25, 100) for step in range(12)])
+            player = PlayerWindow(session, folder)
+
+            def play(start, pause_after_s):
+                recording = session.record()
+                start()
+                onset = recording.wait_for_sound(MIDI_START_BOUND_S, after_s=0, threshold_dbfs=-60.0)
+                resumed = None
+                if pause_after_s is not None:
+                    wait_seconds(pause_after_s)
+                    player.click_button("Pause")
+                    recording.wait_for_silence(START_BOUND_S, silence_s=0.3, after_s=onset,
+                                               threshold_dbfs=-70.0)
+                    resumed_at = recording.seconds_at(time.monotonic())
+                    player.click_button("Play")
+                    resumed = recording.wait_for_sound(START_BOUND_S, after_s=resumed_at,
+                                                       threshold_dbfs=-60.0)
+                recording.wait_for_silence(6.0, silence_s=0.5, after_s=onset, threshold_dbfs=-60.0)
+                recording.stop()
+                return recording.mono(), onset, resumed
+
+            whole, whole_onset, _ = play(lambda: player.click_row(0), None)
+            # Play after the run's end replays the selected entry.
+            paused, paused_onset, resumed = play(lambda: player.click_button("Play"), 1.1)
+            lost_s = sound_analysis.lost_at_resume(whole, whole_onset, paused, paused_onset, resumed,
+                                                   RATE)
+            print(f"{lost_s * 1000:.1f} ms lost at the MIDI resume")
+            self.assertAlmostEqual(lost_s, 0.0, delta=0.015, msg=f"{lost_s * 1000:.1f} ms lost at the resume")
+
 
 class CleanSynthTest(unittest.TestCase):
     def test_each_midi_file_starts_from_a_clean_synth(self):
@@ -185,7 +224,7 @@ class MixerTest(unittest.TestCase):
             media_files.write_avi(os.path.join(folder, "b_clip.avi"), 4.0, 550)
             player = PlayerWindow(session, folder)
             recording = session.record()
-            for row, role in ((0, "music"), (1, "video")):
+            for row, role, name in ((0, "music", "a_tone.wav"), (1, "video", "b_clip.avi")):
                 with self.subTest(role):
                     at = recording.seconds_at(time.monotonic())
                     player.click_row(row)
@@ -200,8 +239,37 @@ class MixerTest(unittest.TestCase):
                     stream = streams[0]
                     self.assertEqual(stream.get("application.icon_name"), "io.github.player.Player")
                     self.assertEqual(stream.get("media.role"), role)
+                    wait_until(lambda: [s for s in players() if s.get("media.name") == name], 3.0,
+                               f"the stream named {name}")
                     # The server's own volume, never one the player set.
                     self.assertIn("100%", stream["volume"])
+
+    def test_the_stream_is_named_after_each_file_it_plays_joins_included(self):
+        # A run of three files joined without a gap, in one stream: the mixer
+        # shows the name of the one heard, and a WAV's own title changes
+        # nothing.
+        with tempfile.TemporaryDirectory(prefix="player-e2e-stream-name-") as folder, \
+                Session("sound_stream_name") as session:
+            media_files.write_tone_wav(os.path.join(folder, "a_tone.wav"), [(440, 1.5)])
+            media_files.write_midi(os.path.join(folder, "b tune é.mid"), [(81, 1.5, 110)])
+            titled = os.path.join(folder, "c_titled.wav")
+            media_files.write_tone_wav(titled, [(660, 3.0)])
+            with open(titled, "r+b") as out:
+                info = b"INFO" + b"INAM" + (8).to_bytes(4, "little") + b"A title\0"
+                out.seek(0, os.SEEK_END)
+                out.write(b"LIST" + len(info).to_bytes(4, "little") + info)
+                riff_size = out.tell() - 8
+                out.seek(4)
+                out.write(riff_size.to_bytes(4, "little"))
+            player = PlayerWindow(session, folder)
+            player.click_row(0)
+            indexes = set()
+            for name in ("a_tone.wav", "b tune é.mid", "c_titled.wav"):
+                with self.subTest(name):
+                    named = lambda: [s for s in sink_inputs(session) if s.get("media.name") == name]
+                    wait_until(lambda: named(), 4.0, f"a stream named {name}")
+                    indexes.update(s["index"] for s in named())
+            self.assertEqual(len(indexes), 1, indexes)
 
     def test_sound_follows_the_servers_default_output(self):
         with tempfile.TemporaryDirectory(prefix="player-e2e-default-") as folder, \

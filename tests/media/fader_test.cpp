@@ -266,6 +266,65 @@ TEST_P(FaderTest, FadesOutToSilenceAndBackInWithoutAClick)
     EXPECT_LE(std::abs(GstClockTimeDiff(fadedFrom - frames[fallFrom].at)), GstClockTimeDiff(kFrameTime));
 }
 
+// A resume with no seek back (a MIDI file's): what the fade out silenced is
+// played again from where the fade began, fading in as the fade out fell, so
+// every frame is heard whole once and none is lost; the stream then goes on
+// where it stood. A format passed unfaded is played once.
+TEST_P(FaderTest, AResumeWithNoSeekPlaysAgainWhatTheFadeSilenced)
+{
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    std::thread pusher([this] { push(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fader.fadeOut(pipeline);
+    const GstClockTime fadedFrom = fader.fadedFrom();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fader.replaySilencedAtFadeIn();
+    fader.fadeInNext();
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *end =
+        gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ended = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+    if (end)
+        gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    pusher.join();
+    ASSERT_TRUE(ended);
+    if (!GetParam().faded) {
+        // Passed unfaded, nothing was silenced: nothing is played again.
+        ASSERT_EQ(frames.size(), size_t(kBuffers * kBufferFrames));
+        return;
+    }
+    ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(fadedFrom));
+
+    // Each written frame's levels, in the order heard.
+    std::vector<std::vector<double>> heard(size_t(kBuffers * kBufferFrames));
+    size_t wentBack = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const size_t index = size_t(gst_util_uint64_scale_int_round(frames[i].at, kRate, GST_SECOND));
+        ASSERT_LT(index, heard.size());
+        heard[index].push_back(frames[i].left);
+        if (i > 0 && frames[i].at < frames[i - 1].at)
+            ++wentBack;
+    }
+    EXPECT_EQ(wentBack, 1u) << "played again once, then on in order";
+    const size_t fadeStart = size_t(gst_util_uint64_scale_int_round(fadedFrom, kRate, GST_SECOND));
+    for (size_t index = 0; index < heard.size(); ++index) {
+        const std::vector<double> &levels = heard[index];
+        ASSERT_FALSE(levels.empty()) << "frame " << index << " never reached the sink";
+        double whole = 0.0;
+        for (double level : levels)
+            whole = std::max(whole, level);
+        if (index >= fadeStart && index < fadeStart + size_t(kRampFrames)) {
+            // Heard fading out, then fading in: together, once whole.
+            ASSERT_EQ(levels.size(), 2u) << "frame " << index;
+            EXPECT_NEAR(levels[0] + levels[1], 1.0, 0.01) << "frame " << index;
+        } else {
+            EXPECT_EQ(whole, 1.0) << "frame " << index << " never heard whole";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, FaderTest,
                          ::testing::Values(FormatCase{"S16LE", Kind::S16, true}, FormatCase{"F32LE", Kind::F32, true},
                                            FormatCase{"S32LE", Kind::S32, false}),

@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <gst/gst.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace testmedia;
 
@@ -177,6 +181,39 @@ TEST_F(HandOverTest, PausedAfterTheHandOverNothingFollowsUntilResumed)
     pumpUntil([] { return false; }, 300);
     device.open(path("b.wav"));
     EXPECT_GE(device.positionMs(), 200);
+}
+
+// GStreamer reports a misuse of its API as a critical message on the log
+// and goes on; each one is counted here while the guard lives.
+class CriticalCount {
+public:
+    CriticalCount() { handler = g_log_set_handler("GStreamer", G_LOG_LEVEL_CRITICAL, &CriticalCount::count, this); }
+    ~CriticalCount() { g_log_remove_handler("GStreamer", handler); }
+    int seen() const { return criticals.load(); }
+
+private:
+    static void count(const gchar *, GLogLevelFlags, const gchar *message, gpointer self)
+    {
+        ADD_FAILURE() << message;
+        ++static_cast<CriticalCount *>(self)->criticals;
+    }
+    guint handler = 0;
+    std::atomic<int> criticals{0};
+};
+
+TEST_F(HandOverTest, AMidiFileRunsOnIntoAWavWithNoCriticalMessage)
+{
+    CriticalCount criticals;
+    writeMidi(path("tune.mid"), {{69, 300}, {72, 300}});
+    next = path("a.wav");
+    device.open(path("tune.mid"));
+    device.play();
+    ASSERT_TRUE(waitForEnd());
+    device.open(path("a.wav"));
+    device.play();
+    next.clear();
+    ASSERT_TRUE(pumpUntil([this] { return ends > 1; }, 3000));
+    EXPECT_EQ(criticals.seen(), 0);
 }
 
 } // namespace

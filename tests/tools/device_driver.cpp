@@ -2,7 +2,10 @@
 // it ended: "ended position=<ms> length=<ms>". A PlayerError goes to stderr
 // with exit status 1. Used by the end-to-end tests and the CPU benchmark.
 //
-//   device_driver FILE [--audio-sink DESC] [--video-sink DESC] [--repeat N]
+// With --seconds S it stops after S seconds of playing instead ("stopped
+// position=<ms> length=<ms>").
+//
+//   device_driver FILE [--audio-sink DESC] [--video-sink DESC] [--repeat N] [--seconds S]
 
 #include "FileNames.h"
 #include "GstMediaDevice.h"
@@ -13,22 +16,34 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 int usage()
 {
-    std::fputs("usage: device_driver FILE [--audio-sink DESC] [--video-sink DESC] [--repeat N]\n", stderr);
+    std::fputs("usage: device_driver FILE [--audio-sink DESC] [--video-sink DESC] [--repeat N] [--seconds S]\n",
+               stderr);
     return 2;
 }
 
-// Plays the open file to its end, bounded by its length and five seconds.
-void playToEnd(GstMediaDevice &device)
+// Plays the open file to its end, bounded by its length and five seconds, or
+// for stopAfterMs when that is set.
+void playToEnd(GstMediaDevice &device, int stopAfterMs)
 {
     QEventLoop loop;
     device.setEndListener([&loop] { loop.quit(); });
     device.play();
+    if (stopAfterMs > 0) {
+        QTimer::singleShot(stopAfterMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!device.hasEnded()) {
+            device.stop();
+            return;
+        }
+    }
     // Sleeps in the event loop until the end notice or the deadline.
     QTimer::singleShot(device.lengthMs() + 5000, &loop, &QEventLoop::quit);
     if (!device.hasEnded())
@@ -50,6 +65,7 @@ int main(int argc, char **argv)
     const QString file = fromFileSystem(QByteArray(argv[1]));
     MediaSinks sinks;
     int repeat = 1;
+    int stopAfterMs = 0;
     for (int i = 2; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--audio-sink") && hasValue)
@@ -58,6 +74,8 @@ int main(int argc, char **argv)
             sinks.video = QString::fromUtf8(argv[++i]);
         else if (!std::strcmp(argv[i], "--repeat") && hasValue)
             repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--seconds") && hasValue)
+            stopAfterMs = std::max(1, int(std::atof(argv[++i]) * 1000));
         else
             return usage();
     }
@@ -65,8 +83,9 @@ int main(int argc, char **argv)
         GstMediaDevice device(sinks);
         for (int run = 0; run < repeat; ++run) {
             device.open(file);
-            playToEnd(device);
-            std::printf("ended position=%d length=%d\n", device.positionMs(), device.lengthMs());
+            playToEnd(device, stopAfterMs);
+            std::printf("%s position=%d length=%d\n", device.hasEnded() ? "ended" : "stopped", device.positionMs(),
+                        device.lengthMs());
             std::fflush(stdout);
         }
     } catch (const PlayerError &error) {
