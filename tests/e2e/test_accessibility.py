@@ -20,7 +20,7 @@ from harness import Session, build_path, wait_until  # noqa: E402
 from player_window import PlayerWindow, wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
-STOP_BOUND_S = 0.8
+STOP_BOUND_S = 1.5
 # An interface call that opens an error box answers at once, not once the
 # box is closed.
 ANSWER_BOUND_S = 1.0

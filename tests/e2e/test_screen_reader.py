@@ -83,8 +83,11 @@ class ScreenReaderTest(unittest.TestCase):
         player = self.player
         x_window.focus(player.env, player.window)
         orca = Orca(self.session)
-        # The window is a window to Orca: it says so when it starts.
+        # The window is a window to Orca: it says so when it starts, and
+        # nothing of the filter box's closed popup.
         orca.wait_for_speech("Player frame")
+        self.assertFalse([line for line in orca.spoken() if "combo" in line or "All sound" in line],
+                         orca.spoken())
 
         at = orca.mark()
         player.keys("Down")
