@@ -282,9 +282,11 @@ class EventsTest(unittest.TestCase):
         left = [e["name"] for e in events
                 if e["type"] == "object:state-changed:selected" and e["detail1"] == 0]
         self.assertEqual(left, ["a.wav", "b.wav", "c.wav"], events)
-        # No focus is claimed but the folder box's own.
+        # No focus is claimed but the folder box's own, by event or by state.
         claimed = {e.get("name") for e in self.focus_events(moved_away)}
         self.assertEqual(claimed - {"Folder"}, set(), claimed)
+        focused = [node["name"] for node in walk(a11y.agent.tree()) if "focused" in node["states"]]
+        self.assertEqual(focused, ["Folder"])
 
     def test_the_entry_chosen_in_the_filter_is_told(self):
         a11y, player = self.a11y, self.a11y.player
