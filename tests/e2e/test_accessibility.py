@@ -263,9 +263,11 @@ class EventsTest(unittest.TestCase):
     def test_the_run_moves_the_selection_and_the_focus_stays(self):
         a11y, player = self.a11y, self.a11y.player
         player.keys("Down")  # the list has the focus: a.wav plays
+        # Selected and focused (both told before the folder box takes the focus).
         wait_until(lambda: any(e["type"] == "object:state-changed:selected" and e["detail1"] == 1
-                               and e.get("name") == "a.wav" for e in a11y.agent.event_log()),
-                   5, "a.wav selected")
+                               and e.get("name") == "a.wav" for e in a11y.agent.event_log())
+                   and any(e["type"] == "focus:" and e.get("name") == "a.wav"
+                           for e in a11y.agent.event_log()), 5, "a.wav selected and focused")
         moved_away = time.monotonic()
         player.keys("shift+Tab")  # back from the list to the folder box
         wait_until(lambda: [e for e in self.focus_events(moved_away)

@@ -18,8 +18,9 @@ from accessibility_bus import AccessibilityBus  # noqa: E402
 from harness import Session, build_path, wait_until  # noqa: E402
 from player_window import PlayerWindow, wait_seconds  # noqa: E402
 
-# Orca takes a few seconds to start and lags a moment behind each key.
-SPEAK_TIMEOUT_S = 15
+# Orca takes a few seconds to start and lags a moment behind each key (much
+# more on a loaded machine).
+SPEAK_TIMEOUT_S = 30
 
 
 class Orca:
