@@ -263,11 +263,15 @@ class EventsTest(unittest.TestCase):
     def test_the_run_moves_the_selection_and_the_focus_stays(self):
         a11y, player = self.a11y, self.a11y.player
         player.keys("Down")  # the list has the focus: a.wav plays
-        # Selected and focused (both told before the folder box takes the focus).
-        wait_until(lambda: any(e["type"] == "object:state-changed:selected" and e["detail1"] == 1
-                               and e.get("name") == "a.wav" for e in a11y.agent.event_log())
-                   and any(e["type"] == "focus:" and e.get("name") == "a.wav"
-                           for e in a11y.agent.event_log()), 5, "a.wav selected and focused")
+        # Selected, then told as the focus (the row the list stood on), all
+        # before the folder box takes the focus.
+        def selected_then_focused():
+            events = a11y.agent.event_log()
+            chosen = [e["t"] for e in events if e["type"] == "object:state-changed:selected"
+                      and e["detail1"] == 1 and e.get("name") == "a.wav"]
+            return chosen and any(e["type"] == "focus:" and e.get("name") == "a.wav"
+                                  and e["t"] >= chosen[0] for e in events)
+        wait_until(selected_then_focused, 5, "a.wav selected and focused")
         moved_away = time.monotonic()
         player.keys("shift+Tab")  # back from the list to the folder box
         wait_until(lambda: [e for e in self.focus_events(moved_away)
