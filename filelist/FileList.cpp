@@ -212,6 +212,9 @@ void FileList::mouseDoubleClickEvent(QMouseEvent *event)
 
 void FileList::focusInEvent(QFocusEvent *event)
 {
+    // The keyboard's place comes back on the selected entry (it has none
+    // while the focus is elsewhere: FileListAccessibility.cpp).
+    restoreCurrentRow();
     QListView::focusInEvent(event);
     // A click gives the focus before its press arrives here.
     focusTakenByClick = event->reason() == Qt::MouseFocusReason;

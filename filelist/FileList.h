@@ -94,6 +94,9 @@ protected:
     // made through the accessibility interface plays as the user's does
     // (FileListAccessibility.cpp).
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // Without the focus the list has no current row: Qt reads the current
+    // row as focused, so a row would claim the focus it does not have.
+    void focusOutEvent(QFocusEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -147,6 +150,8 @@ private:
     // A selection made from outside (an assistive program), run once the
     // call that made it has returned.
     void selectedFromOutside();
+    // The selected entry becomes the current row again, if there is none.
+    void restoreCurrentRow();
     // Last: it drops the results still to come before anything else goes.
     BackgroundJobs jobs{this};
 };

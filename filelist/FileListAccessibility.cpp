@@ -4,6 +4,7 @@
 #include "FileList.h"
 
 #include "EventDispatch.h"
+#include "FileListModel.h"
 
 #include <QAccessible>
 #include <QMetaObject>
@@ -13,11 +14,35 @@ void FileList::currentChanged(const QModelIndex &current, const QModelIndex &pre
     // QListView tells a focus on the new current row whoever has the focus;
     // a screen reader then speaks the list while the user types elsewhere.
     QAbstractItemView::currentChanged(current, previous);
-    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(current.row());
-        QAccessible::updateAccessibility(&focus);
+    if (!current.isValid())
+        return;
+    if (hasFocus()) {
+        if (QAccessible::isActive()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(current.row());
+            QAccessible::updateAccessibility(&focus);
+        }
+        return;
     }
+    // The window moved the selection (the run going on) with the focus
+    // elsewhere: the row is selected, but not current, once this returns.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!hasFocus())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }, Qt::QueuedConnection);
+}
+
+void FileList::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void FileList::restoreCurrentRow()
+{
+    if (selectionModel()->currentIndex().isValid() || ItemIndex() < 0)
+        return;
+    selectionModel()->setCurrentIndex(model->index(ItemIndex()), QItemSelectionModel::NoUpdate);
 }
 
 void FileList::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

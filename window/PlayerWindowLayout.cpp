@@ -114,6 +114,7 @@ void PlayerWindow::loadStoredLayout(std::unique_ptr<MediaDevice> device)
     // What a screen reader calls each control; the buttons take their hints.
     setAccessibleRole(this, QAccessible::Window);
     setAccessibleRole(built.buttonPanel, QAccessible::Pane);
+    setAccessibleRole(built.folderBox, QAccessible::Grouping);
     built.progressGauge->setAccessibleName(QStringLiteral("Played"));
     built.folderBox->edit()->setAccessibleName(QStringLiteral("Folder"));
     built.folderBox->browseButton()->setAccessibleName(QStringLiteral("Browse for a folder"));

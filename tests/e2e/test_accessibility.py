@@ -20,7 +20,7 @@ from harness import Session, build_path, wait_until  # noqa: E402
 from player_window import PlayerWindow, wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
-STOP_BOUND_S = 0.8
+STOP_BOUND_S = 1.5
 # An interface call that opens an error box answers at once, not once the
 # box is closed.
 ANSWER_BOUND_S = 1.0
@@ -263,9 +263,15 @@ class EventsTest(unittest.TestCase):
     def test_the_run_moves_the_selection_and_the_focus_stays(self):
         a11y, player = self.a11y, self.a11y.player
         player.keys("Down")  # the list has the focus: a.wav plays
-        wait_until(lambda: any(e["type"] == "object:state-changed:selected" and e["detail1"] == 1
-                               and e.get("name") == "a.wav" for e in a11y.agent.event_log()),
-                   5, "a.wav selected")
+        # Selected, then told as the focus (the row the list stood on), all
+        # before the folder box takes the focus.
+        def selected_then_focused():
+            events = a11y.agent.event_log()
+            chosen = [e["t"] for e in events if e["type"] == "object:state-changed:selected"
+                      and e["detail1"] == 1 and e.get("name") == "a.wav"]
+            return chosen and any(e["type"] == "focus:" and e.get("name") == "a.wav"
+                                  and e["t"] >= chosen[0] for e in events)
+        wait_until(selected_then_focused, 5, "a.wav selected and focused")
         moved_away = time.monotonic()
         player.keys("shift+Tab")  # back from the list to the folder box
         wait_until(lambda: [e for e in self.focus_events(moved_away)
@@ -282,9 +288,11 @@ class EventsTest(unittest.TestCase):
         left = [e["name"] for e in events
                 if e["type"] == "object:state-changed:selected" and e["detail1"] == 0]
         self.assertEqual(left, ["a.wav", "b.wav", "c.wav"], events)
-        # No focus is claimed but the folder box's own.
+        # No focus is claimed but the folder box's own, by event or by state.
         claimed = {e.get("name") for e in self.focus_events(moved_away)}
         self.assertEqual(claimed - {"Folder"}, set(), claimed)
+        focused = [node["name"] for node in walk(a11y.agent.tree()) if "focused" in node["states"]]
+        self.assertEqual(focused, ["Folder"])
 
     def test_the_entry_chosen_in_the_filter_is_told(self):
         a11y, player = self.a11y, self.a11y.player

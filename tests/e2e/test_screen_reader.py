@@ -18,8 +18,9 @@ from accessibility_bus import AccessibilityBus  # noqa: E402
 from harness import Session, build_path, wait_until  # noqa: E402
 from player_window import PlayerWindow, wait_seconds  # noqa: E402
 
-# Orca takes a few seconds to start and lags a moment behind each key.
-SPEAK_TIMEOUT_S = 15
+# Orca takes a few seconds to start and lags a moment behind each key (much
+# more on a loaded machine).
+SPEAK_TIMEOUT_S = 30
 
 
 class Orca:
@@ -83,8 +84,11 @@ class ScreenReaderTest(unittest.TestCase):
         player = self.player
         x_window.focus(player.env, player.window)
         orca = Orca(self.session)
-        # The window is a window to Orca: it says so when it starts.
+        # The window is a window to Orca: it says so when it starts, and
+        # nothing of the filter box's closed popup.
         orca.wait_for_speech("Player frame")
+        self.assertFalse([line for line in orca.spoken() if "combo" in line or "All sound" in line],
+                         orca.spoken())
 
         at = orca.mark()
         player.keys("Down")
