@@ -31,7 +31,12 @@ QString absoluteTypedPath(const QString &typed, const QString &currentDirectory)
         path = QDir::homePath() + path.mid(1);
     if (!path.startsWith(u'/'))
         path = currentDirectory + u'/' + path;
-    return QDir::cleanPath(path);
+    path = QDir::cleanPath(path);
+    // Above the root is the root, as the file system has it: cleanPath keeps
+    // "/.." and "/../music".
+    while (path == QStringLiteral("/..") || path.startsWith(QStringLiteral("/../")))
+        path.remove(0, 3);
+    return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
 TypedPathTarget typedPathTarget(const QString &typed, const QString &currentDirectory)
