@@ -1,11 +1,15 @@
 #include "MprisPlayerAdaptor.h"
 
+#include "FileNames.h"
+#include "FileUris.h"
 #include "WindowCommands.h"
 
 #include <QCryptographicHash>
 #include <QDBusObjectPath>
 #include <QFileInfo>
-#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -56,7 +60,7 @@ QVariantMap metadataOf(const PlaybackView &view)
     QVariantMap metadata{
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(trackIdOf(view.path))},
         {QStringLiteral("xesam:title"), QFileInfo(view.path).fileName()},
-        {QStringLiteral("xesam:url"), QString::fromUtf8(QUrl::fromLocalFile(view.path).toEncoded())},
+        {QStringLiteral("xesam:url"), uriOfFile(toFileSystem(view.path))},
     };
     if (view.lengthUs > 0)
         metadata.insert(QStringLiteral("mpris:length"), qlonglong(view.lengthUs));
@@ -114,10 +118,26 @@ void MprisPlayerAdaptor::Previous() { WindowCommands::click(player, Button::Back
 void MprisPlayerAdaptor::Seek(qlonglong) {}
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &, qlonglong) {}
 
-// Only local files play; any other address is ignored.
+// Only local files play: the address's escapes name the file's bytes, and
+// any other address, or one too long to name a file, gets its box at once.
 void MprisPlayerAdaptor::OpenUri(const QString &uri)
 {
-    const QUrl url(uri);
-    if (url.isLocalFile())
-        WindowCommands::openPath(player, url.toLocalFile());
+    const UriTarget target = fileOfUri(uri);
+    // A box shows a long address by its two ends.
+    const QString shown = uri.size() > 300 ? uri.left(200) + QStringLiteral("…") + uri.right(60) : uri;
+    switch (target.kind) {
+    case UriTarget::Kind::Local:
+        WindowCommands::openPath(player, fromFileSystem(target.path));
+        return;
+    case UriTarget::Kind::NotLocal:
+        WindowCommands::refuse(player, QStringLiteral("Cannot open \"%1\": Only local files play").arg(shown));
+        return;
+    case UriTarget::Kind::TooLong:
+        WindowCommands::refuse(player, QStringLiteral("Cannot open \"%1\": %2")
+                                           .arg(shown, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
+        return;
+    case UriTarget::Kind::Invalid:
+        WindowCommands::refuse(player, QStringLiteral("Cannot open \"%1\": Not the address of a file").arg(shown));
+        return;
+    }
 }
