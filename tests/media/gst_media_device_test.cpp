@@ -378,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(Names, AwkwardName,
                          ::testing::Values(QStringLiteral("with spaces.wav"), QStringLiteral("#1 hash.wav"),
                                            QStringLiteral("100% sure.wav"), QStringLiteral("what?.wav"),
                                            QStringLiteral("Grüße ♪ ñ.wav"),
-                                           fromFileSystem(QByteArray("latin1 caf\xe9 \xff.wav"))));
+                                           fromFileSystem(QByteArray("latin1 caf\xe9 \xff.wav")),
+                                           fromFileSystem(QByteArray("\xef\xbb\xbfstarts with a BOM.wav"))));
 
 // WAVs as old Windows programs wrote them play for their whole length.
 struct WavCase {
@@ -401,6 +402,28 @@ TEST_P(WavFormat, PlaysForItsWholeLength)
     device.play();
     ASSERT_TRUE(pumpUntil([&] { return device.hasEnded(); }, int(writtenMs) + kPromptMs)) << "ends on its own";
     EXPECT_GE(played.elapsed(), writtenMs - 50) << "plays in real time, not ending at once";
+    EXPECT_EQ(device.positionMs(), device.lengthMs());
+    EXPECT_EQ(device.takePlaybackError(), std::nullopt);
+}
+
+// Cut right after the header of the chunk that follows its sound, a WAV
+// plays whole and at once: pulled, GStreamer's parser spun on it for ever and
+// the open waited out its 10 s bound.
+TEST_F(DeviceTest, PlaysAWavCutInTheChunkAfterItsSound)
+{
+    const QString file = path(QStringLiteral("cut.wav"));
+    const WavLayout layout{.encoding = WavEncoding::Pcm16, .rate = 22050, .tones = {Tone{440, 400}}, .chunkAfterData = true};
+    writeWav(file, layout);
+    QByteArray bytes = readBytes(file);
+    bytes.truncate(bytes.lastIndexOf("LIST") + 8);
+    writeBytes(file, bytes);
+    QElapsedTimer timer;
+    timer.start();
+    device.open(file);
+    EXPECT_LT(timer.elapsed(), kPromptMs);
+    EXPECT_NEAR(device.lengthMs(), 400, 3);
+    device.play();
+    ASSERT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 400 + kPromptMs));
     EXPECT_EQ(device.positionMs(), device.lengthMs());
     EXPECT_EQ(device.takePlaybackError(), std::nullopt);
 }
