@@ -124,9 +124,14 @@ std::shared_ptr<const PlayableFile> vouchForPlaying(const QByteArray &path, cons
     file->uri = uriOf(path, name);
     const OpenFile opened(path, name);
     std::string head = opened.read(0, 12);
-    // An ID3 tag may be long: what follows it decides.
-    if (head.size() >= 10 && head.compare(0, 3, "ID3") == 0)
-        head = opened.read(0, std::size_t(std::min<off_t>(opened.size(), kLargestMidiBytes)));
+    // An ID3 tag may be long: what follows it decides (its size is seven
+    // bits a byte, with a footer of ten bytes when flagged).
+    if (head.size() >= 10 && head.compare(0, 3, "ID3") == 0) {
+        std::size_t tag = 0;
+        for (int i = 6; i < 10; ++i)
+            tag = tag << 7 | (std::uint8_t(head[std::size_t(i)]) & 0x7F);
+        head = opened.read(0, std::min<std::size_t>(10 + tag + 10 + 12, kLargestMidiBytes));
+    }
     if (looksLikeMidi(head)) {
         file->kind = PlayableFile::Kind::Midi;
         vouchForMidi(*file, opened, name);

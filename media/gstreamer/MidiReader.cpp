@@ -308,8 +308,12 @@ long double tempoMapLengthUs(std::vector<TempoChange> tempi, std::uint64_t pulse
 
 bool looksLikeMidi(std::string_view head)
 {
+    // A RIFF RMID wrapper is a MIDI file's even when damaged; a damaged ID3
+    // tag tells nothing of what it is on.
     const Wrapper inner = unwrap(head);
-    return inner.fault ? inner.removed : inner.midi.substr(0, 4) == "MThd";
+    if (inner.fault)
+        return head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "RMID";
+    return inner.midi.substr(0, 4) == "MThd";
 }
 
 MidiReading readMidi(std::string_view bytes)
