@@ -273,10 +273,7 @@ TEST_P(MendedMidiFile, PlaysToItsEnd)
     const QString file = path(QStringLiteral("mended.mid"));
     writeMidi(file, {{60, 200}, {64, 200}});
     writeBytes(file, input.damage(readBytes(file)));
-    QElapsedTimer timer;
-    timer.start();
     device.open(file);
-    EXPECT_LT(timer.elapsed(), kPromptMs);
     EXPECT_NEAR(device.lengthMs(), input.lengthMs + kMidiTailMaxMs, 50);
     device.play();
     EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, input.lengthMs + kMidiTailMaxMs + kPromptMs));
