@@ -1,60 +1,13 @@
 #include "MidiReader.h"
 
+#include "MidiTrackReader.h"
+
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kDefaultTempoUs = 500000;
-// The largest delta time a variable-length number holds (four bytes).
-constexpr std::uint32_t kLargestDelta = 0x0FFFFFFF;
-
-std::uint32_t bigEndian(std::string_view b, std::size_t at, int count)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < count; ++i)
-        v = v << 8 | std::uint8_t(b[at + std::size_t(i)]);
-    return v;
-}
-
-std::uint32_t littleEndian32(std::string_view b, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | std::uint8_t(b[at + std::size_t(i)]);
-    return v;
-}
-
-void putBigEndian(std::string &out, std::uint32_t v, int count)
-{
-    for (int i = count - 1; i >= 0; --i)
-        out += char((v >> (8 * i)) & 0xFF);
-}
-
-void putVariable(std::string &out, std::uint32_t v)
-{
-    char groups[4];
-    int n = 0;
-    do {
-        groups[n++] = char(v & 0x7F);
-        v >>= 7;
-    } while (v && n < 4);
-    for (int i = n - 1; i >= 0; --i)
-        out += char(groups[i] | (i ? 0x80 : 0));
-}
-
-// A delta time too large for one number is carried by empty text events.
-void putDelta(std::string &out, std::uint64_t delta)
-{
-    while (delta > kLargestDelta) {
-        putVariable(out, kLargestDelta);
-        out += "\xFF\x01";
-        out += '\0';
-        delta -= kLargestDelta;
-    }
-    putVariable(out, std::uint32_t(delta));
-}
+using namespace midibytes;
 
 struct Wrapper {
     std::string_view midi;
@@ -92,185 +45,6 @@ Wrapper unwrap(std::string_view bytes)
     }
     return result;
 }
-
-struct TempoChange {
-    std::uint64_t pulse;
-    std::uint32_t tempoUs;
-};
-
-// What reading one track found; out is the track rebuilt.
-struct Track {
-    std::string out;
-    std::uint64_t pulses = 0;
-    bool changed = false;
-};
-
-// Reads one track's events, each checked where it stands, into their
-// rebuilt form: every event with its own status byte, an end-of-track event
-// last. Anything GStreamer's parser would misread counts as a change: a
-// stray byte, a system byte, an event cut by the track's end, bytes after the
-// end of the track.
-class TrackReader {
-public:
-    TrackReader(std::string_view track, bool smpte, std::vector<TempoChange> &tempi)
-        : t(track), smpte(smpte), tempi(tempi)
-    {
-    }
-
-    Track read()
-    {
-        bool needDelta = true;
-        while (pos < t.size()) {
-            if (needDelta) {
-                const std::optional<std::uint32_t> delta = variable();
-                if (!delta || pos >= t.size()) {
-                    result.changed = true; // cut in a delta time, or a delta time with no event
-                    break;
-                }
-                pending += *delta;
-                result.pulses += *delta;
-            }
-            needDelta = true;
-            const std::uint8_t first = byte(pos);
-            std::uint8_t status = first;
-            if (first < 0x80) {
-                if (!running) {
-                    // Stray bytes: dropped up to the next status byte.
-                    result.changed = true;
-                    while (pos < t.size() && byte(pos) < 0x80)
-                        ++pos;
-                    needDelta = false;
-                    continue;
-                }
-                status = running;
-            } else {
-                ++pos;
-            }
-            const Step step = event(status);
-            if (step == Step::Cut) {
-                result.changed = true;
-                break;
-            }
-            if (step == Step::Resync)
-                needDelta = false;
-            if (step == Step::EndOfTrack) {
-                if (pos < t.size())
-                    result.changed = true; // what follows the end is dropped
-                break;
-            }
-        }
-        putDelta(result.out, pending);
-        result.out += "\xFF\x2F";
-        result.out += '\0';
-        return std::move(result);
-    }
-
-private:
-    enum class Step { Next, Resync, Cut, EndOfTrack };
-
-    std::uint8_t byte(std::size_t at) const { return std::uint8_t(t[at]); }
-
-    // A variable-length number of at most four bytes, within the track.
-    std::optional<std::uint32_t> variable()
-    {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (pos >= t.size())
-                return std::nullopt;
-            const std::uint8_t b = byte(pos++);
-            v = v << 7 | (b & 0x7F);
-            if (!(b & 0x80))
-                return v;
-        }
-        return std::nullopt;
-    }
-
-    void emit(std::uint8_t status, std::string_view data)
-    {
-        putDelta(result.out, pending);
-        pending = 0;
-        result.out += char(status);
-        result.out += data;
-    }
-
-    Step event(std::uint8_t status)
-    {
-        if (status < 0xF0) {
-            const std::size_t length = (status & 0xE0) == 0xC0 ? 1 : 2;
-            for (std::size_t i = 0; i < length; ++i) {
-                if (pos + i >= t.size())
-                    return Step::Cut;
-                if (byte(pos + i) >= 0x80) {
-                    // Cut short by the next status byte: dropped, and
-                    // reading goes on from that byte.
-                    result.changed = true;
-                    pos += i;
-                    return Step::Resync;
-                }
-            }
-            emit(status, t.substr(pos, length));
-            pos += length;
-            running = status;
-            return Step::Next;
-        }
-        if (status == 0xF0 || status == 0xF7) {
-            const std::optional<std::uint32_t> length = variable();
-            if (!length || *length > t.size() - pos)
-                return Step::Cut;
-            pos += *length;
-            running = 0;
-            std::string data;
-            putVariable(data, *length);
-            data += t.substr(pos - *length, *length);
-            emit(status, data);
-            return Step::Next;
-        }
-        if (status == 0xFF) {
-            if (pos >= t.size())
-                return Step::Cut;
-            const std::uint8_t type = byte(pos++);
-            const std::optional<std::uint32_t> length = variable();
-            if (!length || *length > t.size() - pos)
-                return Step::Cut;
-            const std::string_view body = t.substr(pos, *length);
-            pos += *length;
-            if (type == 0x51) {
-                // GStreamer reads three bytes of any tempo event; an SMPTE
-                // file's tempo is fixed by its division.
-                if (*length != 3 || smpte) {
-                    result.changed = true;
-                    return Step::Next;
-                }
-                const std::uint32_t tempo = bigEndian(body, 0, 3);
-                tempi.push_back({result.pulses, tempo ? tempo : kDefaultTempoUs});
-            }
-            if (type == 0x2F)
-                return Step::EndOfTrack;
-            std::string data(1, char(type));
-            putVariable(data, *length);
-            data += body;
-            emit(status, data);
-            return Step::Next;
-        }
-        // A system common or real-time byte has no place in a file: dropped
-        // with its data bytes.
-        result.changed = true;
-        const std::size_t data = status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
-        for (std::size_t i = 0; i < data && pos < t.size() && byte(pos) < 0x80; ++i)
-            ++pos;
-        if (status < 0xF8)
-            running = 0;
-        return Step::Next;
-    }
-
-    std::string_view t;
-    const bool smpte;
-    std::vector<TempoChange> &tempi;
-    std::size_t pos = 0;
-    std::uint8_t running = 0;
-    std::uint64_t pending = 0;
-    Track result;
-};
 
 MidiReading refused(std::string fault)
 {
@@ -372,7 +146,7 @@ MidiReading readMidi(std::string_view bytes)
             changed = true;
         const std::string_view id = midi.substr(at, 4);
         if (id == "MTrk") {
-            Track track = TrackReader(midi.substr(body, inFile), smpteTempoUs != 0, tempi).read();
+            Track track = readTrack(midi.substr(body, inFile), smpteTempoUs != 0, tempi);
             changed = changed || track.changed;
             pulses = std::max(pulses, track.pulses);
             tracks.push_back(std::move(track.out));
