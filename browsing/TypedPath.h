@@ -26,7 +26,7 @@ struct TypedPathTarget {
 
 // Reads the file system: an existing folder, a readable regular file that is
 // not hidden, or a last part with "*" or "?" in an existing folder. Anything
-// else raises PlayerError ("Cannot open "<path>": <reason>").
+// else raises PlayerError ("<path>: <reason>").
 TypedPathTarget typedPathTarget(const QString &typed, const QString &currentDirectory);
 
 // A mask that matches exactly this name: pattern characters are escaped, and

@@ -41,30 +41,32 @@ int utf8SequenceLength(const unsigned char *s, int i, int n)
 
 } // namespace
 
+// Decoded here rather than by QString::fromUtf8, which drops a leading
+// U+FEFF: a name that starts with one must keep it to name its file.
 QString fromFileSystem(const QByteArray &bytes)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.constData());
     const int n = int(bytes.size());
     QString result;
     result.reserve(n);
-    int runStart = 0;
-    int i = 0;
-    auto flushRun = [&](int end) {
-        if (end > runStart)
-            result += QString::fromUtf8(bytes.constData() + runStart, end - runStart);
-    };
-    while (i < n) {
+    for (int i = 0; i < n;) {
         const int length = utf8SequenceLength(s, i, n);
-        if (length > 0) {
-            i += length;
+        if (length == 0) {
+            result += QChar(char16_t(0xDC00 + s[i]));
+            ++i;
             continue;
         }
-        flushRun(i);
-        result += QChar(char16_t(0xDC00 + s[i]));
-        ++i;
-        runStart = i;
+        char32_t code = length == 1 ? s[i] : s[i] & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (s[i + k] & 0x3F);
+        if (code >= 0x10000) {
+            result += QChar(QChar::highSurrogate(code));
+            result += QChar(QChar::lowSurrogate(code));
+        } else {
+            result += QChar(char16_t(code));
+        }
+        i += length;
     }
-    flushRun(n);
     return result;
 }
 

@@ -36,3 +36,8 @@ QString fileSystemError(const QString &path, int error)
 {
     return fileSystemError(path, QString::fromLocal8Bit(std::strerror(error)));
 }
+
+QString shownByItsEnds(const QString &path)
+{
+    return path.size() > 300 ? path.left(200) + QStringLiteral("…") + path.right(60) : path;
+}

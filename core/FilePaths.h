@@ -16,3 +16,7 @@ QString lastPartOf(const QString &absolutePath);
 // and as the media device words it: "<path>: <reason>".
 QString fileSystemError(const QString &path, const QString &reason);
 QString fileSystemError(const QString &path, int error);
+
+// A path or address as an error box shows it: whole, or by its two ends when
+// it is too long to read, so a box never holds a text that grows with it.
+QString shownByItsEnds(const QString &path);

@@ -1,11 +1,16 @@
 #include "MprisPlayerAdaptor.h"
 
+#include "FileNames.h"
+#include "FilePaths.h"
+#include "FileUris.h"
 #include "WindowCommands.h"
 
 #include <QCryptographicHash>
 #include <QDBusObjectPath>
 #include <QFileInfo>
-#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -56,7 +61,7 @@ QVariantMap metadataOf(const PlaybackView &view)
     QVariantMap metadata{
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(trackIdOf(view.path))},
         {QStringLiteral("xesam:title"), QFileInfo(view.path).fileName()},
-        {QStringLiteral("xesam:url"), QString::fromUtf8(QUrl::fromLocalFile(view.path).toEncoded())},
+        {QStringLiteral("xesam:url"), uriOfFile(toFileSystem(view.path))},
     };
     if (view.lengthUs > 0)
         metadata.insert(QStringLiteral("mpris:length"), qlonglong(view.lengthUs));
@@ -114,10 +119,24 @@ void MprisPlayerAdaptor::Previous() { WindowCommands::click(player, Button::Back
 void MprisPlayerAdaptor::Seek(qlonglong) {}
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &, qlonglong) {}
 
-// Only local files play; any other address is ignored.
+// Only local files play: the address's escapes name the file's bytes, and
+// any other address, or one too long to name a file, gets its box at once.
 void MprisPlayerAdaptor::OpenUri(const QString &uri)
 {
-    const QUrl url(uri);
-    if (url.isLocalFile())
-        WindowCommands::openPath(player, url.toLocalFile());
+    const UriTarget target = fileOfUri(uri);
+    const QString shown = shownByItsEnds(uri);
+    switch (target.kind) {
+    case UriTarget::Kind::Local:
+        WindowCommands::openPath(player, fromFileSystem(target.path));
+        return;
+    case UriTarget::Kind::NotLocal:
+        WindowCommands::refuse(player, fileSystemError(shown, QStringLiteral("Only local files play")));
+        return;
+    case UriTarget::Kind::TooLong:
+        WindowCommands::refuse(player, fileSystemError(shown, ENAMETOOLONG));
+        return;
+    case UriTarget::Kind::Invalid:
+        WindowCommands::refuse(player, fileSystemError(shown, QStringLiteral("Not the address of a file")));
+        return;
+    }
 }

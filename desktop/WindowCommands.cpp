@@ -4,6 +4,7 @@
 #include "EventDispatch.h"
 #include "FolderBox.h"
 #include "PlaybackView.h"
+#include "PlayerError.h"
 #include "PlayerHandlers.h"
 #include "SpeedButton.h"
 
@@ -75,6 +76,11 @@ void openPath(PlayerHandlers &player, const QString &path)
         box->setText(path);
         dispatchEvent(box->OnAfterExit);
     });
+}
+
+void refuse(PlayerHandlers &player, const QString &message)
+{
+    later(player, [message](PlayerHandlers &) { dispatchEvent([&message] { throw PlayerError(message); }); });
 }
 
 void raise(PlayerHandlers &player)

@@ -18,6 +18,8 @@ void click(PlayerHandlers &player, Button button);
 // Pause while playing, Play otherwise.
 void playPause(PlayerHandlers &player);
 void openPath(PlayerHandlers &player, const QString &path);
+// Shows why an address cannot be opened, in the window's error box.
+void refuse(PlayerHandlers &player, const QString &message);
 void raise(PlayerHandlers &player);
 // As the window's close button does.
 void close(PlayerHandlers &player);

@@ -42,4 +42,16 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressi
 (cd "$sanitized" &&
   ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --tests-regex bad_media_corpus &&
   ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --parallel "$e2e_jobs" --label-regex end-to-end) || status=1
+
+# The hand-written readers under libFuzzer, where Debian's clang is there
+# (packages-test.txt installs it): each target for PLAYER_FUZZ_SECONDS from
+# its seeds in tests/fuzz/corpus.
+if command -v clang++-14 >/dev/null; then
+  echo "== The readers under libFuzzer"
+  fuzzed="$root/build-fuzz"
+  cmake -S "$root" -B "$fuzzed" -DCMAKE_CXX_COMPILER=clang++-14 -DPLAYER_FUZZ=ON -DPLAYER_TESTS=OFF \
+    -DPLAYER_BENCH=OFF -DPLAYER_FUZZ_SECONDS="${PLAYER_FUZZ_SECONDS:-20}" >/dev/null
+  cmake --build "$fuzzed" --parallel "$jobs" --target fuzz_targets
+  (cd "$fuzzed" && ctest --output-on-failure --parallel "$jobs" --label-regex fuzz) || status=1
+fi
 exit $status

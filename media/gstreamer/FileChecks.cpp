@@ -29,47 +29,6 @@ void requireReadableFile(const QByteArray &path, const QString &name)
 
 namespace {
 
-std::uint32_t bigEndian32(const unsigned char *bytes)
-{
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
-} // namespace
-
-// GStreamer 1.22's midiparse adds 8 to a chunk's length in 32 bits: a track
-// length of 0xFFFFFFF9 or more wraps, and it then reads far past its buffer,
-// spinning or crashing in a thread no state change can stop. It refuses any
-// other chunk that runs past the end, so refusing them all here loses no
-// file it would play, and says why.
-void requireWholeMidiChunks(const QByteArray &path, const QString &name)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    const off_t fileSize = ::fstat(fd, &info) == 0 ? info.st_size : 0;
-    const char *damage = nullptr;
-    unsigned char chunk[8];
-    if (::pread(fd, chunk, 4, 0) == 4 && std::memcmp(chunk, "MThd", 4) == 0) {
-        // A tail too short for a chunk's header is midiparse's to refuse.
-        for (off_t offset = 0; offset + 8 <= fileSize; offset += 8 + off_t(bigEndian32(chunk + 4))) {
-            if (::pread(fd, chunk, sizeof chunk, offset) != ssize_t(sizeof chunk))
-                break;
-            if (off_t(bigEndian32(chunk + 4)) > fileSize - offset - 8) {
-                damage = std::memcmp(chunk, "MTrk", 4) == 0   ? "a track runs past the end of the file"
-                         : std::memcmp(chunk, "MThd", 4) == 0 ? "its header runs past the end of the file"
-                                                              : "a chunk runs past the end of the file";
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (damage)
-        throw PlayerError(name + QStringLiteral(": The MIDI file is damaged: ") + QString::fromLatin1(damage));
-}
-
-namespace {
-
 std::uint32_t littleEndian(const unsigned char *bytes, int count)
 {
     std::uint32_t value = 0;
@@ -151,53 +110,6 @@ std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path)
     return length;
 }
 
-namespace {
-
-// The file's first bytes; fewer when it is shorter.
-QByteArray headerOf(const QByteArray &path, int size)
-{
-    QByteArray header(size, '\0');
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    const ssize_t got = ::read(fd, header.data(), size_t(size));
-    ::close(fd);
-    header.resize(got > 0 ? int(got) : 0);
-    return header;
-}
-
-} // namespace
-
-bool isAviFile(const QByteArray &path)
-{
-    const QByteArray header = headerOf(path, 12);
-    return header.size() == 12 && header.startsWith("RIFF") && header.mid(8, 4) == "AVI ";
-}
-
-bool isMidiFile(const QByteArray &path)
-{
-    return headerOf(path, 4) == "MThd";
-}
-
-bool mayFollowWithoutGap(const QByteArray &path)
-{
-    try {
-        requireReadableFile(path, {});
-        requireWholeMidiChunks(path, {});
-    } catch (const PlayerError &) {
-        return false;
-    }
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    unsigned char header[12] = {};
-    const ssize_t got = ::read(fd, header, sizeof header);
-    ::close(fd);
-    const bool wav = got == 12 && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
-    const bool midi = got >= 4 && std::memcmp(header, "MThd", 4) == 0;
-    return wav || midi;
-}
-
 bool wavNeedsPushedReading(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -208,18 +120,73 @@ bool wavNeedsPushedReading(const QByteArray &path)
     const bool wav = ::fstat(fd, &info) == 0 && ::pread(fd, riff, sizeof riff, 0) == ssize_t(sizeof riff) &&
                      std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0;
     bool pushed = wav;
+    bool dataSeen = false;
     for (off_t offset = 12; wav && offset + 8 <= info.st_size;) {
         unsigned char chunk[8];
         if (::pread(fd, chunk, sizeof chunk, offset) != ssize_t(sizeof chunk))
             break;
         const std::uint32_t size = littleEndian(chunk + 4, 4);
         const off_t body = offset + 8;
-        if (std::memcmp(chunk, "data", 4) == 0) {
+        if (std::memcmp(chunk, "data", 4) == 0 && !dataSeen) {
             pushed = (size & 1) != 0 || body + off_t(size) > info.st_size;
+            if (pushed)
+                break;
+            dataSeen = true;
+        } else if (dataSeen && body + off_t(size) > info.st_size) {
+            // Pulled, the parser spins for ever on a chunk after the data
+            // that the file cuts short.
+            pushed = true;
             break;
         }
         offset = body + off_t(size) + off_t(size & 1);
     }
     ::close(fd);
     return pushed;
+}
+
+bool wavMayJoin(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    unsigned char riff[12];
+    const bool wav = ::fstat(fd, &info) == 0 && ::pread(fd, riff, sizeof riff, 0) == ssize_t(sizeof riff) &&
+                     std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0;
+    bool format = false;
+    bool mayJoin = false;
+    for (off_t offset = 12; wav && offset + 8 <= info.st_size;) {
+        unsigned char chunk[8];
+        if (::pread(fd, chunk, sizeof chunk, offset) != ssize_t(sizeof chunk))
+            break;
+        const std::uint32_t size = littleEndian(chunk + 4, 4);
+        const off_t body = offset + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char fmt[16];
+            if (size < sizeof fmt || ::pread(fd, fmt, sizeof fmt, body) != ssize_t(sizeof fmt))
+                break;
+            const unsigned tag = littleEndian(fmt, 2);
+            const unsigned channels = littleEndian(fmt + 2, 2);
+            const std::uint32_t rate = littleEndian(fmt + 4, 4);
+            const unsigned blockAlign = littleEndian(fmt + 12, 2);
+            const unsigned bits = littleEndian(fmt + 14, 2);
+            constexpr unsigned kKnownTags[] = {0x0001, 0x0002, 0x0003, 0x0006, 0x0007, 0x0011, 0xFFFE};
+            const bool figures = std::find(std::begin(kKnownTags), std::end(kKnownTags), tag) != std::end(kKnownTags) &&
+                                 channels >= 1 && channels <= 8 && rate >= 1000 && rate <= 768000 &&
+                                 blockAlign >= 1 && bits >= 4 && bits <= 64;
+            // Each encoding's own rule: whole samples in a block, ADPCM's
+            // block headers, the extension an extensible format names.
+            const bool pcm = tag == 0x0001 || tag == 0x0003 || tag == 0x0006 || tag == 0x0007;
+            const bool adpcm = tag == 0x0002 || tag == 0x0011;
+            format = figures && (!pcm || blockAlign == channels * ((bits + 7) / 8)) &&
+                     (!adpcm || (size >= 20 && blockAlign > (tag == 0x0011 ? 4u : 7u) * channels)) &&
+                     (tag != 0xFFFE || size >= 40);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            mayJoin = format && size > 0 && body < info.st_size;
+            break;
+        }
+        offset = body + off_t(size) + off_t(size & 1);
+    }
+    ::close(fd);
+    return mayJoin;
 }

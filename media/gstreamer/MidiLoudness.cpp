@@ -1,5 +1,6 @@
 #include "MidiLoudness.h"
 
+#include "MidiReader.h"
 #include "MidiRendering.h"
 
 #include <QLoggingCategory>
@@ -231,10 +232,24 @@ void MidiLoudness::measureAhead(const QByteArray &path)
     if (path.isEmpty())
         return;
     std::thread([path] {
-        if (GBytes *file = readMidiFile(path)) {
-            of(file);
+        GBytes *file = readMidiFile(path);
+        if (!file)
+            return;
+        // Only what the strict reader vouches for reaches the parser: it
+        // would spin for ever on a byte it does not know. A mended file is
+        // measured as it will play.
+        gsize size = 0;
+        const auto *data = static_cast<const char *>(g_bytes_get_data(file, &size));
+        MidiReading reading = readMidi(std::string_view(data, size));
+        if (reading.verdict == MidiReading::Verdict::Mended) {
             g_bytes_unref(file);
+            auto *clean = new std::string(std::move(reading.clean));
+            file = g_bytes_new_with_free_func(clean->data(), clean->size(),
+                                              [](gpointer held) { delete static_cast<std::string *>(held); }, clean);
         }
+        if (reading.verdict != MidiReading::Verdict::Refused)
+            of(file);
+        g_bytes_unref(file);
     }).detach();
 }
 

@@ -156,8 +156,11 @@ GstPadProbeReturn lengthenDuration(GstPad *, GstPadProbeInfo *info, gpointer)
     GstFormat format;
     gint64 duration = -1;
     gst_query_parse_duration(query, &format, &duration);
+    // Saturated: a length near the clock's end must not wrap.
     if (format == GST_FORMAT_TIME && duration > 0)
-        gst_query_set_duration(query, format, duration + gint64(kMidiTailMax));
+        gst_query_set_duration(query, format, duration > G_MAXINT64 - gint64(kMidiTailMax)
+                                                  ? G_MAXINT64
+                                                  : duration + gint64(kMidiTailMax));
     return GST_PAD_PROBE_OK;
 }
 

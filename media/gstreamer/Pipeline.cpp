@@ -2,7 +2,7 @@
 
 #include "Adoption.h"
 #include "ElementFixes.h"
-#include "FileChecks.h"
+#include "FileGate.h"
 #include "FileNames.h"
 #include "MidiRendering.h"
 #include "PlayerError.h"
@@ -21,6 +21,8 @@ namespace {
 constexpr GstClockTime kPrerollTimeout = 10 * GST_SECOND;
 // How often preroll looks for an error that never reached the bus.
 constexpr gint64 kLostErrorPollUs = 50 * 1000;
+// A file asked for its follower this long before it prerolled never will.
+constexpr gint64 kDrainedUnprerolledUs = 250 * 1000;
 // Pausing and stopping wait for the sinks; a sink that never answers must not
 // freeze the window.
 constexpr GstClockTime kStateChangeTimeout = 2 * GST_SECOND;
@@ -171,12 +173,12 @@ void Pipeline::onAboutToFinish(GstElement *playbin, gpointer data)
 {
     auto *self = static_cast<Pipeline *>(data);
     const QByteArray path = self->handOver.ask();
-    if (path.isEmpty())
+    // The GUI thread set nextFile before it answered.
+    const std::shared_ptr<const PlayableFile> next = self->nextFile;
+    if (path.isEmpty() || !next || next->path != path)
         return;
-    GstOwned<gchar> uri(gst_filename_to_uri(path.constData(), nullptr));
-    self->pushWav = wavNeedsPushedReading(path);
-    if (uri)
-        g_object_set(playbin, "uri", uri.get(), nullptr);
+    self->pushWav = next->pushWav;
+    g_object_set(playbin, "uri", next->uri.constData(), nullptr);
 }
 
 void Pipeline::takeBusEvents()
@@ -260,7 +262,7 @@ void Pipeline::restOnOwnFile()
 void Pipeline::holdOwnFileInReady()
 {
     gst_element_set_state(playbin, GST_STATE_READY);
-    pushWav = wavNeedsPushedReading(openPath);
+    pushWav = openFile->pushWav;
     g_object_set(playbin, "uri", openUri.constData(), nullptr);
     // What the other file posted is old news.
     generation.fetch_add(1);
@@ -269,17 +271,19 @@ void Pipeline::holdOwnFileInReady()
 
 void Pipeline::adopt(const QByteArray &fileSystemPath)
 {
-    GstOwned<gchar> uri(gst_filename_to_uri(fileSystemPath.constData(), nullptr));
+    // The file was vouched for when it was handed over.
+    if (nextFile && nextFile->path == fileSystemPath)
+        openFile = nextFile;
     openPath = fileSystemPath;
-    openUri = QByteArray(uri.get());
+    openUri = openFile->uri;
     name = displayName(fileSystemPath);
-    playsMidi = isMidiFile(fileSystemPath);
+    playsMidi = openFile->kind == PlayableFile::Kind::Midi;
     runningPath.clear();
     handOver.begin();
     endToReport = false;
     playbackError.reset();
     knownLengthMs = -1;
-    if (const std::optional<std::int64_t> adpcmLength = adpcmWavLengthMs(fileSystemPath))
+    if (const std::optional<std::int64_t> adpcmLength = openFile->lengthMs)
         knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
     lastPositionMs = 0;
     phase = PipelinePhase::Live;
@@ -295,8 +299,18 @@ void Pipeline::prepareNext(const QString &path)
         return;
     if (earliestEndMs() - lastPositionMs > kHandOverBeforeEndMs)
         return;
-    const bool follows =
-        wish == UserWish::Playing && !hasVideo && outputFormat != OutputFormat::AsTheFile && !next.isEmpty() && mayFollowWithoutGap(next);
+    // The same gate as open's: a file it refuses takes the ordinary way,
+    // where its open shows why.
+    std::shared_ptr<const PlayableFile> file;
+    if (wish == UserWish::Playing && !hasVideo && outputFormat != OutputFormat::AsTheFile && !next.isEmpty()) {
+        try {
+            file = vouchForPlaying(next, displayName(next));
+        } catch (const PlayerError &) {
+        }
+    }
+    const bool follows = file && file->mayFollowWithoutGap();
+    if (follows)
+        nextFile = file;
     handOver.answer(follows ? next : QByteArray());
 }
 
@@ -327,6 +341,9 @@ QString Pipeline::errorText(GstMessage *message) const
 // Shuts the pipeline and raises; used while opening.
 void Pipeline::failOpen(const QString &message, bool soundOutput)
 {
+    // A short file's question may already wait (prerolled, it was read
+    // whole); NULL waits for the thread that asks it.
+    handOver.withdraw();
     gst_element_set_state(playbin, GST_STATE_NULL);
     busEvents.clear();
     postedErrors->forget();
@@ -349,6 +366,7 @@ void Pipeline::waitForPreroll()
         failOpen(errorText(error), isFromAudioSink(error, playbin));
     };
     const gint64 deadline = g_get_monotonic_time() + gint64(kPrerollTimeout / GST_USECOND);
+    gint64 askedAt = 0;
     for (;;) {
         const gint64 left = deadline - g_get_monotonic_time();
         if (left <= 0)
@@ -361,6 +379,15 @@ void Pipeline::waitForPreroll()
         if (!message) {
             if (GstOwned<GstMessage> lost = postedErrors->lostError())
                 failOn(lost.get());
+            // Asked what follows and still not prerolled: the file was read
+            // to its end with nothing for the sinks, and the question holds
+            // back the end they wait for. Nothing follows such a file.
+            if (!handOver.waitsForAnswer())
+                askedAt = 0;
+            else if (!askedAt)
+                askedAt = g_get_monotonic_time();
+            else if (g_get_monotonic_time() - askedAt > kDrainedUnprerolledUs)
+                handOver.answer({});
             continue;
         }
         switch (GST_MESSAGE_TYPE(message.get())) {
@@ -412,21 +439,15 @@ void Pipeline::open(const QString &path)
 
     const QByteArray fileSystemPath = toFileSystem(path);
     name = displayName(fileSystemPath);
-    requireReadableFile(fileSystemPath, name);
-    requireWholeMidiChunks(fileSystemPath, name);
-    playsMidi = isMidiFile(fileSystemPath);
-    GError *error = nullptr;
-    GstOwned<gchar> uri(gst_filename_to_uri(fileSystemPath.constData(), &error));
-    GstOwned<GError> ownedError(error);
-    if (!uri)
-        throw PlayerError(withFileName(QString::fromUtf8(error ? error->message : "Unknown error code"), name));
+    const std::shared_ptr<const PlayableFile> file = vouchForPlaying(fileSystemPath, name);
+    playsMidi = file->kind == PlayableFile::Kind::Midi;
     if (sinks.audio.isEmpty()) {
         // Each file opened afresh gets a stream of its own; its kind chooses
         // the format, which the files joined to it are converted to. No file
         // joins a video, whose sound goes as it is: converting a mono track
         // to stereo cost its thread and the sound server's more than all of
         // the rest of the sound.
-        const bool video = isAviFile(fileSystemPath);
+        const bool video = file->kind == PlayableFile::Kind::Avi;
         useAudioSink(fader.wrap(openDesktopAudioSink(video ? MediaRole::Video : MediaRole::Music), kServerOutputUs),
                      video       ? OutputFormat::AsTheFile
                      : playsMidi ? OutputFormat::Float32
@@ -436,14 +457,15 @@ void Pipeline::open(const QString &path)
     generation.fetch_add(1);
     postedErrors->forget();
     handOver.begin();
-    pushWav = wavNeedsPushedReading(fileSystemPath);
-    g_object_set(playbin, "uri", uri.get(), nullptr);
+    pushWav = file->pushWav;
+    g_object_set(playbin, "uri", file->uri.constData(), nullptr);
     gst_element_set_state(playbin, GST_STATE_PAUSED);
     waitForPreroll();
     requireSomethingToPlay();
+    openFile = file;
     openPath = fileSystemPath;
-    openUri = QByteArray(uri.get());
-    if (const std::optional<std::int64_t> adpcmLength = adpcmWavLengthMs(fileSystemPath))
+    openUri = file->uri;
+    if (const std::optional<std::int64_t> adpcmLength = file->lengthMs)
         knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
     phase = PipelinePhase::Live;
     wish = UserWish::Stopped;
@@ -547,7 +569,7 @@ void Pipeline::haltStreaming()
     handOver.withdraw();
     gst_element_set_state(playbin, GST_STATE_READY);
     if (!handOver.taken().isEmpty()) {
-        pushWav = wavNeedsPushedReading(openPath);
+        pushWav = openFile->pushWav;
         g_object_set(playbin, "uri", openUri.constData(), nullptr);
     }
     handOver.begin();

@@ -2,6 +2,7 @@
 
 #include "BusEvents.h"
 #include "Fader.h"
+#include "FileGate.h"
 #include "GstMediaDevice.h"
 #include "HandOver.h"
 #include "LostErrorTracer.h"
@@ -128,6 +129,11 @@ private:
     // The open file, as the file system names it and as a URI.
     QByteArray openPath;
     QByteArray openUri;
+    // What the gate made of the open file, and of the file handed over to
+    // follow it (set before the hand-over's answer, read by the streaming
+    // thread after it).
+    std::shared_ptr<const PlayableFile> openFile;
+    std::shared_ptr<const PlayableFile> nextFile;
     // A file with a picture takes the ordinary way to the next one.
     bool hasVideo = false;
     HandOver handOver;

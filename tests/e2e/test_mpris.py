@@ -210,10 +210,10 @@ class MprisTest(PlayerOnTheBus):
             playerctl(self.session, "open", f"file://{missing}")
             self.assertEqual(self.player.take_error_box(),
                              f'{missing}: No such file or directory.')
-            # Another scheme is not played.
+            # Another scheme is not played: its box says why.
             self.client.call(PLAYER_INTERFACE, "OpenUri", "http://example.invalid/a.wav")
-            wait_seconds(0.5)
-            self.assertEqual(self.player.open_boxes(), [])
+            self.assertEqual(self.player.take_error_box(),
+                             'http://example.invalid/a.wav: Only local files play.')
             self.assertEqual(playerctl(self.session, "metadata", "xesam:url"), f"file://{target}")
 
     def test_raise_brings_the_window_forward_and_quit_closes_it(self):

@@ -1,14 +1,17 @@
 // Hundreds of broken files made here from good WAV, MIDI and AVI files, each
 // opened and played through one real device that is reused, as the player
-// reuses it: every file plays or fails with a message, none crashes or hangs,
-// and the device still plays good files afterwards.
+// reuses it, and again as the next file of a run after a good WAV: every
+// file plays or fails with a message, none crashes, hangs or leaves a thread
+// spinning, and the device still plays good files afterwards.
 
 #include "AviWriter.h"
 #include "GstMediaDevice.h"
 #include "MidiRendering.h"
 #include "PlayerError.h"
 #include "PumpUntil.h"
+#include "QtPrinters.h"
 #include "TestMedia.h"
+#include "WindowTicks.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,6 +20,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace testmedia;
@@ -43,9 +48,10 @@ constexpr int kRealTimeEvery = 8;
 // How long a file that plays is let play before the next; lengths are not
 // waited for.
 constexpr int kPlayMs = 300;
-// Bounds that tell "at once" from "never": the device gives up opening after
-// 10 s; play returns at once; closing waits for no sink.
-constexpr int kOpenBoundMs = 12000;
+// Bounds that tell "at once" from "never": a file that fails, fails in
+// seconds, well before the device's 10 s bound on opening; play returns at
+// once; closing waits for no sink.
+constexpr int kOpenBoundMs = 5000;
 constexpr int kPlayCallBoundMs = 1000;
 constexpr int kCloseBoundMs = 3000;
 // A step stuck this long is a hang: the test names the file and aborts.
@@ -64,7 +70,8 @@ enum class Trouble {
     // seen and open waited out its whole 10 s bound. Run on their own, 20 ms
     // apart, where the race showed most.
     StallsOpen,
-    // GStreamer's MIDI parser spins or crashes; the device refuses the file.
+    // GStreamer's MIDI parser spins, reads past its buffer or crashes on it;
+    // the device mends the file first, or refuses it.
     HangsOrCrashes,
 };
 
@@ -88,6 +95,14 @@ void onFatalSignal(int signal)
     n = ::write(STDERR_FILENO, "\n", 1);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 qint64 nowMs()
@@ -204,9 +219,21 @@ std::vector<Lie> headerLies()
         for (qsizetype e = at + 8; e + 16 <= at + 8 + qsizetype(size) && e + 16 <= b.size(); e += 16)
             f(e);
     };
-    // The track of writeMidi: tempo at 22, program at 29, first note at 32.
+    // The track of writeMidi: tempo at 22, program at 29, first note at 32
+    // (its status at 33).
     constexpr qsizetype kMidiTrackLength = 18;
     constexpr qsizetype kMidiEvents = 22;
+    auto insertInTrack = [](B &b, qsizetype at, const char *hex) {
+        b.insert(at, QByteArray::fromHex(hex));
+        setBe32(b, kMidiTrackLength, quint32(b.size() - kMidiEvents));
+    };
+    auto rmid = [](B &b) {
+        const B midi = b;
+        b = "RIFF" + B(4, 0) + "RMIDdata" + B(4, 0) + midi;
+        setLe32(b, 4, quint32(b.size() - 8));
+        setLe32(b, 16, quint32(midi.size()));
+    };
+    constexpr qsizetype kRmidTrackLength = 20 + kMidiTrackLength;
     return {
         // WAV: the data chunk.
         {Wav, "data chunk longer than the file", [=](B &b) { setLe32(b, data(b) + 4, 0x7FFFFFF0); }},
@@ -245,6 +272,7 @@ std::vector<Lie> headerLies()
         {Wav, "7 bits a sample", [](B &b) { setLe16(b, bodyOf(b, "fmt ") + 14, 7); }},
         {Wav, "64 bits a sample", [](B &b) { setLe16(b, bodyOf(b, "fmt ") + 14, 64); }},
         {Wav, "LIST after data past the end", [](B &b) { setLe32(b, lastChunkAt(b, "LIST") + 4, 0x7FFFFFF0); }},
+        {Wav, "cut after the header of the chunk after data", [](B &b) { b.truncate(lastChunkAt(b, "LIST") + 8); }},
         // MIDI: the header and the track.
         {Midi, "track length past the end", [](B &b) { setBe32(b, kMidiTrackLength, quint32(b.size())); }},
         {Midi, "track length 0xFFFFFFFF", [](B &b) { setBe32(b, kMidiTrackLength, 0xFFFFFFFF); }, Trouble::HangsOrCrashes},
@@ -270,6 +298,31 @@ std::vector<Lie> headerLies()
         {Midi, "running status first", [](B &b) { b[kMidiEvents + 8] = char(0x40); }},
         {Midi, "sysex past the end", [](B &b) { b.replace(kMidiEvents + 8, 2, QByteArray::fromHex("f07f")); }},
         {Midi, "MTrk renamed", [](B &b) { b.replace(14, 4, "MTrx"); }},
+        {Midi, "MTC quarter frame in the track", [=](B &b) { insertInTrack(b, 33, "f12000"); }, Trouble::HangsOrCrashes},
+        {Midi, "undefined system byte in the track", [=](B &b) { insertInTrack(b, 33, "f400"); }, Trouble::HangsOrCrashes},
+        {Midi, "timing clock in the track", [=](B &b) { insertInTrack(b, 33, "f800"); }, Trouble::HangsOrCrashes},
+        {Midi, "active sensing in the track", [=](B &b) { insertInTrack(b, 33, "fe00"); }, Trouble::HangsOrCrashes},
+        {Midi, "RMID, track length 0xFFFFFFFF",
+         [=](B &b) {
+             rmid(b);
+             setBe32(b, kRmidTrackLength, 0xFFFFFFFF);
+         },
+         Trouble::HangsOrCrashes},
+        {Midi, "ID3 tag, track length 0xFFFFFFFF",
+         [](B &b) {
+             setBe32(b, kMidiTrackLength, 0xFFFFFFFF);
+             b.prepend("ID3" + QByteArray::fromHex("03000000000004") + "abcd");
+         },
+         Trouble::HangsOrCrashes},
+        {Midi, "cut inside the first note-on", [](B &b) { b.truncate(35); }, Trouble::HangsOrCrashes},
+        {Midi, "tempo 4294967 us, division 1, longest delta",
+         [](B &b) {
+             setBe16(b, 12, 1);
+             b.replace(kMidiEvents + 4, 3, QByteArray::fromHex("418937"));
+             b.replace(kMidiEvents + 10, 1, QByteArray::fromHex("ffffff7f"));
+             setBe32(b, kMidiTrackLength, quint32(b.size() - kMidiEvents));
+         },
+         Trouble::HangsOrCrashes},
         // AVI: the main header, the stream headers and formats, the index.
         {Avi, "avih frame count 0", [](B &b) { setLe32(b, bodyOf(b, "avih") + 16, 0); }},
         {Avi, "avih frame count 0xFFFFFFFF", [](B &b) { setLe32(b, bodyOf(b, "avih") + 16, 0xFFFFFFFF); }},
@@ -448,6 +501,10 @@ Result openAndPlay(GstMediaDevice &device, const QString &file, const QString &l
 {
     Result result{PlayedToEnd, {}};
     beginStep(label);
+    // The window's ticks tell the device that nothing follows.
+    QTimer ticker;
+    const QString nothing;
+    tickLikeTheWindow(ticker, device, nothing);
     try {
         const qint64 opening = timed([&] { device.open(file); });
         EXPECT_LT(opening, kOpenBoundMs) << label.toStdString() << ": open";
@@ -480,10 +537,40 @@ Result openAndPlay(GstMediaDevice &device, const QString &file, const QString &l
     return result;
 }
 
+// Plays a good WAV with the file prepared to follow it, as the window's run
+// does: the file joins the WAV without a gap and its open keeps it running,
+// or it is opened the ordinary way once the WAV has ended; then it plays as
+// in openAndPlay.
+Result followGoodWav(GstMediaDevice &device, const QString &goodWav, const QString &file, const QString &label)
+{
+    const QString step = label + QStringLiteral(" after a good WAV");
+    beginStep(step);
+    QTimer ticker;
+    int ends = 0;
+    device.setEndListener([&] { ++ends; });
+    tickLikeTheWindow(ticker, device, file);
+    try {
+        device.open(goodWav);
+        device.play();
+        EXPECT_TRUE(pumpUntil([&] { return ends > 0; }, kOpenBoundMs)) << step.toStdString() << ": the WAV ends";
+        EXPECT_EQ(device.takePlaybackError(), std::nullopt) << step.toStdString();
+    } catch (const PlayerError &e) {
+        ADD_FAILURE() << step.toStdString() << ": " << e.what();
+    }
+    ticker.stop();
+    device.setEndListener({});
+    device.prepareNext({});
+    endStep();
+    return openAndPlay(device, file, step);
+}
+
 // The device plays a good file to its end after whatever came before.
 void expectPlaysGoodFile(GstMediaDevice &device, const QString &file, int lengthMs, const QString &after)
 {
     beginStep(QStringLiteral("good file %1 after %2").arg(file, after));
+    QTimer ticker;
+    const QString nothing;
+    tickLikeTheWindow(ticker, device, nothing);
     try {
         device.open(file);
         EXPECT_NEAR(device.lengthMs(), lengthMs, 50) << "after " << after.toStdString();
@@ -554,10 +641,13 @@ TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
 
     GstMediaDevice device(kFastSinks);
     GstMediaDevice realTime(kRealTimeSinks);
+    // Each file again as the next file of a run, after a good WAV.
+    GstMediaDevice follower(kFastSinks);
     for (int k = 0; k < kKinds; ++k)
         expectPlaysGoodFile(device, goodPath[k], goodLengthMs[k], QStringLiteral("nothing"));
 
     int counts[kKinds][kOutcomes] = {};
+    int nextCounts[kKinds][kOutcomes] = {};
     int realTimeCounts[kOutcomes] = {};
     QMap<QString, int> messages;
     std::multiset<std::pair<qint64, QString>> slowest;
@@ -576,6 +666,18 @@ TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
         if (slowest.size() > 5)
             slowest.erase(slowest.begin());
         ++counts[bad.kind][result.outcome];
+        const Result next = followGoodWav(follower, goodPath[Wav], file, label);
+        ++nextCounts[bad.kind][next.outcome];
+        // One gate for both ways: what is refused alone is never played as
+        // the next file.
+        if (result.outcome == FailedOnOpen) {
+            EXPECT_TRUE(next.outcome == FailedOnOpen || next.outcome == FailedPlaying)
+                << label.toStdString() << " played as the next file";
+        }
+        if (next.outcome == FailedOnOpen || next.outcome == FailedPlaying) {
+            EXPECT_TRUE(next.message.startsWith(file + QStringLiteral(": ")))
+                << label.toStdString() << " as the next file: " << next.message.toStdString();
+        }
         if (result.outcome == FailedOnOpen || result.outcome == FailedPlaying) {
             EXPECT_FALSE(result.message.trimmed().isEmpty()) << label.toStdString();
             EXPECT_TRUE(result.message.startsWith(file + QStringLiteral(": ")))
@@ -591,9 +693,19 @@ TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
         QFile::remove(file);
     }
     for (int k = 0; k < kKinds; ++k) {
+        expectPlaysGoodFile(follower, goodPath[k], goodLengthMs[k], QStringLiteral("the corpus as next files"));
         expectPlaysGoodFile(device, goodPath[k], goodLengthMs[k], QStringLiteral("the whole corpus"));
         expectPlaysGoodFile(realTime, goodPath[k], goodLengthMs[k], QStringLiteral("the sample in real time"));
     }
+
+    // Idle after it all: no thread left spinning (a second of an idle
+    // process costs next to nothing; one spinning thread costs the second).
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    pumpUntil([] { return false; }, 1000);
+    const double idleCpu = processCpuSeconds() - cpuBefore;
+    EXPECT_LT(idleCpu, 0.5 * idle.elapsed() / 1000.0) << "a thread spins after the corpus";
 
     int played = 0;
     int failed = 0;
@@ -608,6 +720,10 @@ TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
         failed += counts[k][FailedOnOpen] + counts[k][FailedPlaying];
     }
     std::printf("  played %d, failed %d\n", played, failed);
+    std::printf("  as the next file after a good WAV:\n");
+    for (int k = 0; k < kKinds; ++k)
+        std::printf("  %-6s %15d %15d %15d %15d\n", kKindNames[k], nextCounts[k][0], nextCounts[k][1],
+                    nextCounts[k][2], nextCounts[k][3]);
     std::printf("  in real time, every %dth: %d, %d, %d, %d\n", kRealTimeEvery, realTimeCounts[0], realTimeCounts[1],
                 realTimeCounts[2], realTimeCounts[3]);
     std::printf("  slowest:\n");
@@ -656,25 +772,34 @@ TEST(BadMediaCorpus, AvisWithBrokenHeadersFailAtOnce)
 }
 
 // GStreamer 1.22's midiparse (plugins-bad) spins for ever in its streaming
-// thread, or reads out of bounds and crashes, on a track length of 0xFFFFFFFF
-// (gst-launch-1.0 filesrc ! midiparse ! fakesink shows the same); a state
-// change to NULL then never returns. The device refuses the file first.
-TEST(BadMediaCorpus, MidiTrackLengthOfAllOnesFailsWithinTheBound)
+// thread on a system byte in a track, and reads out of bounds and crashes on
+// a track length of 0xFFFFFFFF or an event cut off (gst-launch-1.0 filesrc !
+// midiparse ! fakesink shows the same); a state change to NULL then never
+// returns. The device mends each file before the parser sees it, or refuses
+// it with its reason; alone or as the next file of a run, none hangs.
+TEST(BadMediaCorpus, MidiFilesTheParserMishandlesPlayOrAreRefused)
 {
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(signal, onFatalSignal);
     Watchdog watchdog;
     const GoodFiles goods;
     const std::vector<BadFile> files = goods.corpus(Trouble::HangsOrCrashes);
-    ASSERT_FALSE(files.empty());
+    ASSERT_GE(files.size(), 8u);
     GstMediaDevice device(kFastSinks);
     for (size_t i = 0; i < files.size(); ++i) {
         const QString file = goods.badPath(i, files[i]);
         writeBytes(file, files[i].bytes);
-        const Result result = openAndPlay(device, file, GoodFiles::label(file, files[i]));
-        EXPECT_EQ(result.outcome, FailedOnOpen) << GoodFiles::label(file, files[i]).toStdString();
-        EXPECT_EQ(result.message,
-                  file + QStringLiteral(": The MIDI file is damaged: a track runs past the end of the file"));
+        const QString label = GoodFiles::label(file, files[i]);
+        for (const Result &result : {openAndPlay(device, file, label), followGoodWav(device, goods.path[Wav], file, label)}) {
+            // Refused: too long to be a song, or cut before its first note.
+            if (result.outcome == FailedOnOpen)
+                EXPECT_TRUE(result.message ==
+                                file + QStringLiteral(": The MIDI file is damaged: it would play for longer than a day") ||
+                            result.message == file + QStringLiteral(": The MIDI file holds nothing to play"))
+                    << label.toStdString() << ": " << result.message.toStdString();
+            else
+                EXPECT_NE(result.outcome, FailedPlaying) << label.toStdString() << ": " << result.message.toStdString();
+        }
     }
     expectPlaysGoodFile(device, goods.path[Midi], goods.lengthMs[Midi], QStringLiteral("the MIDI parser's hang"));
 }

@@ -245,19 +245,84 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_TRUE(f.resize(44));
                  },
                  "The file holds no sound or picture that can be played"},
-        // GStreamer's MIDI parser never returns from this one.
-        BadInput{"MidiTrackLengthOfAllOnes", "ones.mid",
+        // GStreamer's MIDI parser divides by it.
+        BadInput{"MidiDivisionZero", "zero.mid",
                  [](const QString &p) {
                      writeMidi(p, {{60, 200}});
-                     writeBytes(p, withTrackLength(readBytes(p), 0xFFFFFFFF));
+                     QByteArray bytes = readBytes(p);
+                     bytes[12] = bytes[13] = 0;
+                     writeBytes(p, bytes);
                  },
-                 "The MIDI file is damaged: a track runs past the end of the file"},
-        BadInput{"MidiTrackCut", "cut.mid",
-                 [](const QString &p) {
-                     writeMidi(p, {{60, 200}, {64, 200}});
-                     writeBytes(p, readBytes(p).chopped(3));
-                 },
-                 "The MIDI file is damaged: a track runs past the end of the file"}),
+                 "The MIDI file is damaged: its time division is 0"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// MIDI files that GStreamer's MIDI parser would spin on, read past its buffer
+// or crash on are mended before it sees them, and play what they hold:
+// written for 200 + 200 ms; the cut one loses its last event, not its time.
+struct MendedMidi {
+    const char *name;
+    std::function<QByteArray(const QByteArray &)> damage;
+    int lengthMs;
+};
+
+class MendedMidiFile : public DeviceTest, public ::testing::WithParamInterface<MendedMidi> {};
+
+TEST_P(MendedMidiFile, PlaysToItsEnd)
+{
+    const MendedMidi &input = GetParam();
+    const QString file = path(QStringLiteral("mended.mid"));
+    writeMidi(file, {{60, 200}, {64, 200}});
+    writeBytes(file, input.damage(readBytes(file)));
+    device.open(file);
+    EXPECT_NEAR(device.lengthMs(), input.lengthMs + kMidiTailMaxMs, 50);
+    device.play();
+    EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, input.lengthMs + kMidiTailMaxMs + kPromptMs));
+    EXPECT_EQ(device.takePlaybackError(), std::nullopt);
+}
+
+// The track of writeMidi: its length at 18, its events from 22, the first
+// note's status at 33 (after the tempo and the program change).
+INSTANTIATE_TEST_SUITE_P(
+    Files, MendedMidiFile,
+    ::testing::Values(
+        MendedMidi{"TrackLengthOfAllOnes", [](const QByteArray &b) { return withTrackLength(b, 0xFFFFFFFF); }, 400},
+        MendedMidi{"CutInTheLastNote", [](const QByteArray &b) { return b.chopped(5); }, 400},
+        MendedMidi{"SystemCommonByte",
+                   [](const QByteArray &b) {
+                       QByteArray out = b;
+                       out.insert(33, QByteArray::fromHex("f10000"));
+                       return withTrackLength(out, quint32(out.size() - 22));
+                   },
+                   400},
+        MendedMidi{"RealTimeBytes",
+                   [](const QByteArray &b) {
+                       QByteArray out = b;
+                       out.insert(33, QByteArray::fromHex("f800fe00"));
+                       return withTrackLength(out, quint32(out.size() - 22));
+                   },
+                   400},
+        MendedMidi{"RmidWrapper",
+                   [](const QByteArray &b) {
+                       QByteArray out = "RIFF" + QByteArray(4, 0) + "RMIDdata" + QByteArray(4, 0) + b;
+                       for (int i = 0; i < 4; ++i) {
+                           out[4 + i] = char(((out.size() - 8) >> (8 * i)) & 0xFF);
+                           out[16 + i] = char((b.size() >> (8 * i)) & 0xFF);
+                       }
+                       return out;
+                   },
+                   400},
+        MendedMidi{"Id3Tag", [](const QByteArray &b) { return "ID3" + QByteArray::fromHex("03000000000004") + "abcd" + b; },
+                   400},
+        // 25 frames of 40 ticks: 1000 ticks a second, as the file's 500
+        // ticks a quarter at 500000 us a quarter.
+        MendedMidi{"SmpteDivision",
+                   [](const QByteArray &b) {
+                       QByteArray out = b;
+                       out[12] = char(0xE7);
+                       out[13] = char(40);
+                       return out;
+                   },
+                   400}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Chunks of kinds a MIDI player does not know are skipped, wherever they are.
@@ -310,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(Names, AwkwardName,
                          ::testing::Values(QStringLiteral("with spaces.wav"), QStringLiteral("#1 hash.wav"),
                                            QStringLiteral("100% sure.wav"), QStringLiteral("what?.wav"),
                                            QStringLiteral("Grüße ♪ ñ.wav"),
-                                           fromFileSystem(QByteArray("latin1 caf\xe9 \xff.wav"))));
+                                           fromFileSystem(QByteArray("latin1 caf\xe9 \xff.wav")),
+                                           fromFileSystem(QByteArray("\xef\xbb\xbfstarts with a BOM.wav"))));
 
 // WAVs as old Windows programs wrote them play for their whole length.
 struct WavCase {
@@ -333,6 +399,28 @@ TEST_P(WavFormat, PlaysForItsWholeLength)
     device.play();
     ASSERT_TRUE(pumpUntil([&] { return device.hasEnded(); }, int(writtenMs) + kPromptMs)) << "ends on its own";
     EXPECT_GE(played.elapsed(), writtenMs - 50) << "plays in real time, not ending at once";
+    EXPECT_EQ(device.positionMs(), device.lengthMs());
+    EXPECT_EQ(device.takePlaybackError(), std::nullopt);
+}
+
+// Cut right after the header of the chunk that follows its sound, a WAV
+// plays whole and at once: pulled, GStreamer's parser spun on it for ever and
+// the open waited out its 10 s bound.
+TEST_F(DeviceTest, PlaysAWavCutInTheChunkAfterItsSound)
+{
+    const QString file = path(QStringLiteral("cut.wav"));
+    const WavLayout layout{.encoding = WavEncoding::Pcm16, .rate = 22050, .tones = {Tone{440, 400}}, .chunkAfterData = true};
+    writeWav(file, layout);
+    QByteArray bytes = readBytes(file);
+    bytes.truncate(bytes.lastIndexOf("LIST") + 8);
+    writeBytes(file, bytes);
+    QElapsedTimer timer;
+    timer.start();
+    device.open(file);
+    EXPECT_LT(timer.elapsed(), kPromptMs);
+    EXPECT_NEAR(device.lengthMs(), 400, 3);
+    device.play();
+    ASSERT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 400 + kPromptMs));
     EXPECT_EQ(device.positionMs(), device.lengthMs());
     EXPECT_EQ(device.takePlaybackError(), std::nullopt);
 }

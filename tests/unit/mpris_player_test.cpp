@@ -4,6 +4,7 @@
 // window shows.
 
 #include "FileList.h"
+#include "FileNames.h"
 #include "FolderBox.h"
 #include "MediaPlayer.h"
 #include "MprisPlayerAdaptor.h"
@@ -14,9 +15,13 @@
 
 #include <QCoreApplication>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,18 +170,72 @@ TEST(MprisPlayer, OpenUriTypesTheFilesPathIntoTheFolderBoxAndLeavesIt)
     EXPECT_EQ(f.controls.folderBox->Text(), f.path("b.wav"));
     EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("b.wav"), "play"}));
 
-    // Only local files: any other address changes nothing.
+    // Only local files: any other address gets its box and changes nothing.
     f.device->calls.clear();
     c.player.OpenUri("http://example.invalid/c.wav");
     settle();
     EXPECT_TRUE(f.device->calls.isEmpty());
     EXPECT_EQ(f.controls.folderBox->Text(), f.path("b.wav"));
+    EXPECT_EQ(f.shownErrors, QStringList{"http://example.invalid/c.wav: Only local files play."});
+    f.shownErrors.clear();
 
     c.player.OpenUri(QUrl::fromLocalFile(f.path("missing.wav")).toString());
     settle();
     f.waitForListing();
     ASSERT_EQ(f.shownErrors.size(), 1);
     EXPECT_TRUE(f.shownErrors[0].contains("missing.wav")) << f.shownErrors[0].toStdString();
+}
+
+// Names are bytes: a name that is not UTF-8, one that starts with U+FEFF
+// and one with characters an address escapes are each reached by their
+// address, and given back as that same address.
+TEST(MprisPlayer, AnAddressNamesTheFilesBytesAndLeadsBackToThem)
+{
+    WindowFixture f(kFiles);
+    Controls c(f);
+    const QByteArray folder = toFileSystem(f.folder.path());
+    const struct {
+        QByteArray name;
+        const char *escaped;
+    } names[] = {{"caf\xE9.wav", "caf%E9.wav"},
+                 {"\xEF\xBB\xBFsong.wav", "%EF%BB%BFsong.wav"},
+                 {"a #1%.wav", "a%20%231%25.wav"}};
+    for (const auto &n : names) {
+        const QByteArray path = folder + "/" + n.name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        const QString uri = "file://" + QString::fromLatin1(folder) + "/" + n.escaped;
+        f.device->calls.clear();
+        c.player.OpenUri(uri);
+        settle();
+        f.waitForListing();
+        EXPECT_EQ(f.device->calls, QStringList({"open " + fromFileSystem(path), "play"})) << n.escaped;
+        EXPECT_EQ(c.player.metadata().value("xesam:url").toString(), uri);
+    }
+    EXPECT_TRUE(f.shownErrors.isEmpty()) << f.shownErrors.join(" | ").toStdString();
+}
+
+// A path longer than the system's limit is refused at once, unread: a
+// hundred thousand characters cost no more than ten.
+TEST(MprisPlayer, AnAddressTooLongForAFileIsRefusedAtOnce)
+{
+    WindowFixture f(kFiles);
+    Controls c(f);
+    const QString before = f.controls.folderBox->Text();
+    for (const QString &uri : {"file:///" + QString(100000, u'a'), "file:///a/" + QString(300, u'b') + ".wav"}) {
+        QElapsedTimer timer;
+        timer.start();
+        c.player.OpenUri(uri);
+        settle();
+        EXPECT_LT(timer.elapsed(), 1000);
+        ASSERT_EQ(f.shownErrors.size(), 1);
+        EXPECT_TRUE(f.shownErrors[0].endsWith(": File name too long.")) << f.shownErrors[0].left(400).toStdString();
+        EXPECT_LT(f.shownErrors[0].size(), 400) << "the box shows a long address by its ends";
+        f.shownErrors.clear();
+    }
+    EXPECT_TRUE(f.device->calls.isEmpty());
+    EXPECT_EQ(f.controls.folderBox->Text(), before);
 }
 
 TEST(MprisPlayer, ChangedPropertiesNameWhatDiffers)

@@ -6,10 +6,13 @@
 #include "TypedPath.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +91,39 @@ TEST(TypedPathHome, TildeMeansTheHomeFolder)
     EXPECT_EQ(absoluteTypedPath(QStringLiteral("~/music/"), QStringLiteral("/tmp")),
               QDir::cleanPath(QDir::homePath() + QStringLiteral("/music")));
     EXPECT_EQ(absoluteTypedPath(QStringLiteral("~music"), QStringLiteral("/tmp")), QStringLiteral("/tmp/~music"));
+}
+
+TEST(TypedPathRoot, NothingLeadsAboveTheRoot)
+{
+    const struct {
+        const char *typed, *cwd, *path;
+    } cases[] = {{"/..", "/tmp", "/"},
+                 {"/../../music", "/tmp", "/music"},
+                 {"../../../../..", "/tmp/a", "/"},
+                 {"../../x/../y", "/tmp", "/y"},
+                 {"/./..//music/.", "/", "/music"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(absoluteTypedPath(QString::fromUtf8(c.typed), QString::fromUtf8(c.cwd)), QString::fromUtf8(c.path))
+            << c.typed;
+}
+
+// The system names no file by a path over PATH_MAX or a part over NAME_MAX:
+// such a path is refused at once, and its box shows it by its ends.
+TEST(TypedPathLimits, APathTooLongForTheSystemIsRefusedAtOnce)
+{
+    for (const QString &typed : {"/" + QString(100000, u'a'), "/tmp/" + QString(NAME_MAX + 1, u'b') + ".wav",
+                                 QString(2000, u'c') + "/" + QString(2000, u'd') + "/" + QString(200, u'e')}) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            typedPathTarget(typed, QStringLiteral("/tmp"));
+            ADD_FAILURE() << "no error for a path of " << typed.size();
+        } catch (const PlayerError &e) {
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral(": File name too long"))) << e.message().left(300).toStdString();
+            EXPECT_LT(e.message().size(), 400);
+        }
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
 }
 
 TEST(MaskForName, MatchesOnlyThatName)

@@ -1,0 +1,27 @@
+// The WAV checks (the ADPCM length, whether the parser must be pushed) and
+// the gate's first look at a file, on any bytes held as a file in memory.
+#include "FileChecks.h"
+#include "PlayerError.h"
+
+#include <cstdlib>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size)
+{
+    static const int fd = ::memfd_create("wav-fuzz", MFD_CLOEXEC);
+    static const QByteArray path = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != ssize_t(size))
+        std::abort();
+    requireReadableFile(path, QStringLiteral("fuzz.wav"));
+    if (const std::optional<std::int64_t> length = adpcmWavLengthMs(path); length && *length < 0)
+        std::abort();
+    const bool pushed = wavNeedsPushedReading(path);
+    if (wavMayJoin(path) && !pushed && size < 44)
+        std::abort(); // a joining WAV holds a header and sound
+    const bool wav = size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
+    if (pushed && !wav)
+        std::abort();
+    return 0;
+}
