@@ -5,6 +5,8 @@
 
 #include "FileList.h"
 #include "GstMediaDevice.h"
+#include "ListingWait.h"
+#include "MediaPlayer.h"
 #include "PlayerHandlers.h"
 #include "PlayerWindow.h"
 #include "ProgressGauge.h"
@@ -30,9 +32,18 @@ void BM_ProgressTickWhilePlaying(benchmark::State &state)
         PlayerWindow form(std::make_unique<GstMediaDevice>(
             MediaSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")}));
         form.controls().progressTimer->setEnabled(false);
+        // The folder is listed off the window's thread.
+        if (!waitForListingOf(*form.controls().fileList) || form.controls().fileList->Count() != 1) {
+            state.SkipWithError("the folder was not listed");
+            return;
+        }
         form.controls().fileList->setItemIndex(0);
         form.handlers().onSelectionChanged();
         QCoreApplication::processEvents();
+        if (form.controls().mediaPlayer->Mode() != MediaMode::Playing) {
+            state.SkipWithError("the file does not play");
+            return;
+        }
         for (auto _ : state)
             form.handlers().onProgressTick();
         if (form.controls().progressGauge->Progress() >= 100)

@@ -272,10 +272,17 @@ void FileList::ask(ListingRequest::Kind kind, const QString &folder, const QStri
         wantedDirectory = folder;
     }
     viewport()->setCursor(Qt::BusyCursor);
-    jobs.start<ListingResult>([request](std::stop_token stop) { return runListing(request, stop); },
-                              [this](ListingResult result) {
-                                  dispatchEvent([this, &result] { land(std::move(result)); });
-                              });
+    try {
+        jobs.start<ListingResult>([request](std::stop_token stop) { return runListing(request, stop); },
+                                  [this](ListingResult result) {
+                                      dispatchEvent([this, &result] { land(std::move(result)); });
+                                  });
+    } catch (...) {
+        // No thread to be had: nothing is pending, and the error is shown.
+        landedGeneration = askedGeneration;
+        viewport()->unsetCursor();
+        throw;
+    }
 }
 
 void FileList::land(ListingResult result)

@@ -114,6 +114,9 @@ int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringLis
 
 void sortNames(QStringList &names)
 {
+    // Nothing to order: no collator (the language's tables load with the first).
+    if (names.size() < 2)
+        return;
     // One sort key per name, made once: comparing keys is a byte compare,
     // where comparing names through the collator redoes its work every time.
     const QCollator collator = namesCollator();
