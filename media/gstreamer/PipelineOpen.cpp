@@ -1,0 +1,162 @@
+// Opening a file: the checks before GStreamer sees it, the preroll, and
+// closing.
+
+#include "Pipeline.h"
+
+#include <gst/pbutils/pbutils.h>
+
+#include "PipelineShared.h"
+#include "Adoption.h"
+#include "FileChecks.h"
+#include "FileNames.h"
+#include "MidiRendering.h"
+#include "PlayerError.h"
+#include "SinkErrors.h"
+#include "Sinks.h"
+
+using namespace pipeline;
+
+// Shuts the pipeline and raises; used while opening.
+void Pipeline::failOpen(const QString &message, bool soundOutput)
+{
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    busEvents.clear();
+    postedErrors->forget();
+    if (soundOutput)
+        throw SoundOutputError(message);
+    throw PlayerError(message);
+}
+
+void Pipeline::waitForPreroll()
+{
+    GstOwned<gchar> missingDetail;
+    GstOwned<gchar> missingDescription;
+    auto failOn = [&](GstMessage *error) {
+        if (isMidiCaps(missingDetail.get()))
+            failOpen(QStringLiteral("%1: No General MIDI soundfont is installed, so MIDI cannot be played. "
+                                    "Install the package %2.")
+                         .arg(name, QString::fromLatin1(kSoundFontPackage)));
+        if (missingDescription)
+            failOpen(QStringLiteral("%1 (%2)").arg(errorText(error), QString::fromUtf8(missingDescription.get())));
+        failOpen(errorText(error), isFromAudioSink(error, playbin));
+    };
+    const gint64 deadline = g_get_monotonic_time() + gint64(kPrerollTimeout / GST_USECOND);
+    for (;;) {
+        const gint64 left = deadline - g_get_monotonic_time();
+        if (left <= 0)
+            failOpen(QStringLiteral("%1: The file did not open within %2 seconds")
+                         .arg(name)
+                         .arg(kPrerollTimeout / GST_SECOND));
+        GstOwned<GstMessage> message =
+            busEvents.takeFirst(GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT),
+                                generation.load(), std::min(left, kLostErrorPollUs));
+        if (!message) {
+            if (GstOwned<GstMessage> lost = postedErrors->lostError())
+                failOn(lost.get());
+            continue;
+        }
+        switch (GST_MESSAGE_TYPE(message.get())) {
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin))
+                return;
+            break;
+        case GST_MESSAGE_ELEMENT:
+            if (!missingDetail) {
+                missingDetail.reset(gst_missing_plugin_message_get_installer_detail(message.get()));
+                missingDescription.reset(gst_missing_plugin_message_get_description(message.get()));
+            }
+            break;
+        case GST_MESSAGE_ERROR:
+            failOn(message.get());
+        default:
+            break;
+        }
+    }
+}
+
+void Pipeline::requireSomethingToPlay()
+{
+    gint audio = 0;
+    gint video = 0;
+    g_object_get(playbin, "n-audio", &audio, "n-video", &video, nullptr);
+    gint64 duration = -1;
+    const bool known = gst_element_query_duration(playbin, GST_FORMAT_TIME, &duration);
+    hasVideo = video > 0;
+    if (audio + video == 0 || (known && duration <= 0))
+        failOpen(QStringLiteral("%1: The file holds no sound or picture that can be played").arg(name));
+    knownLengthMs = known ? clampToMs(duration) : -1;
+}
+
+void Pipeline::open(const QString &path)
+{
+    // A hand-over that reached the sinks just now counts before the request.
+    if (phase == PipelinePhase::Live && handleWaitingEvents())
+        announceEndLater();
+    if (adoptsRunningFile(phase, runningPath, toFileSystem(path))) {
+        adopt(toFileSystem(path));
+        return;
+    }
+    close();
+    if (!built())
+        build();
+    if (initError)
+        throw PlayerError(*initError);
+
+    const QByteArray fileSystemPath = toFileSystem(path);
+    name = displayName(fileSystemPath);
+    requireReadableFile(fileSystemPath, name);
+    requireWholeMidiChunks(fileSystemPath, name);
+    playsMidi = isMidiFile(fileSystemPath);
+    GError *error = nullptr;
+    GstOwned<gchar> uri(gst_filename_to_uri(fileSystemPath.constData(), &error));
+    GstOwned<GError> ownedError(error);
+    if (!uri)
+        throw PlayerError(withFileName(QString::fromUtf8(error ? error->message : "Unknown error code"), name));
+    if (sinks.audio.isEmpty()) {
+        // Each file opened afresh gets a stream of its own; its kind chooses
+        // the format, which the files joined to it are converted to. No file
+        // joins a video, whose sound goes as it is: converting a mono track
+        // to stereo cost its thread and the sound server's more than all of
+        // the rest of the sound.
+        const bool video = isAviFile(fileSystemPath);
+        useAudioSink(fader.wrap(openDesktopAudioSink(video ? MediaRole::Video : MediaRole::Music), kServerOutputUs),
+                     video       ? OutputFormat::AsTheFile
+                     : playsMidi ? OutputFormat::Float32
+                                 : OutputFormat::Integer16);
+    }
+
+    generation.fetch_add(1);
+    postedErrors->forget();
+    handOver.begin();
+    pushWav = wavNeedsPushedReading(fileSystemPath);
+    g_object_set(playbin, "uri", uri.get(), nullptr);
+    gst_element_set_state(playbin, GST_STATE_PAUSED);
+    waitForPreroll();
+    requireSomethingToPlay();
+    openPath = fileSystemPath;
+    openUri = QByteArray(uri.get());
+    if (const std::optional<std::int64_t> adpcmLength = adpcmWavLengthMs(fileSystemPath))
+        knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
+    phase = PipelinePhase::Live;
+    wish = UserWish::Stopped;
+}
+
+void Pipeline::close()
+{
+    if (!playbin)
+        return;
+    fadeOutIfPlaying();
+    generation.fetch_add(1);
+    handOver.withdraw();
+    if (phase != PipelinePhase::Closed || GST_STATE(playbin) != GST_STATE_NULL)
+        gst_element_set_state(playbin, GST_STATE_NULL);
+    busEvents.clear();
+    postedErrors->forget();
+    phase = PipelinePhase::Closed;
+    wish = UserWish::Stopped;
+    endToReport = false;
+    playbackError.reset();
+    knownLengthMs = -1;
+    lastPositionMs = 0;
+    runningPath.clear();
+}
