@@ -29,7 +29,10 @@ struct PlaybackError {
 inline constexpr const char *kNoDeviceOpen = "No MCI device open";
 
 // The one resource all playback handlers share: it holds one file at a time.
-// Every operation runs on the GUI thread; failures are raised as PlayerError.
+// Every operation is called on the GUI thread and returns without waiting
+// for the media framework, except open; failures are raised as PlayerError,
+// or, for a command the device carries out later, reported as the file's
+// end with its playback error.
 class MediaDevice {
 public:
     virtual ~MediaDevice() = default;
@@ -71,4 +74,10 @@ public:
     // plays next is still what open is asked for. A device never told
     // anything ends every file as it would without. Never raises.
     virtual void prepareNext(const QString &path) = 0;
+
+    // True while the device still carries out a command it was given: until
+    // then the mode is the one the command asks for, and the position and
+    // length are what the device knew before it. A device that carries out
+    // each command before it returns never settles.
+    virtual bool settling() const { return false; }
 };

@@ -8,7 +8,6 @@
 #include "PipelinePhase.h"
 #include "Sinks.h"
 
-#include <QObject>
 #include <QString>
 
 #include <gst/gst.h>
@@ -21,11 +20,18 @@
 
 // The playbin that plays the open file, and the file's state: one phase the
 // pipeline's handling moves, and the user's wish kept apart from it. Every
-// operation runs on the GUI thread; streaming threads only post bus events.
+// operation runs on the engine's thread; streaming threads only post bus
+// events, which reach that thread through post.
 class Pipeline {
 public:
-    explicit Pipeline(MediaSinks sinks);
+    using Poster = std::function<void(std::function<void()>)>;
+    // post: runs a task later on the engine's thread; any thread may call it.
+    Pipeline(MediaSinks sinks, Poster post);
     ~Pipeline();
+
+    // Lets go of the playbin; on the engine's thread, before the last
+    // reference to the pipeline goes.
+    void teardown();
 
     // Loads GStreamer and builds the playbin; a failure waits for open.
     void build();
@@ -49,13 +55,13 @@ public:
 private:
     static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data);
     static void onAboutToFinish(GstElement *playbin, gpointer data);
-    // The GUI thread's side of the bus: each event is handled once, here or
+    // The engine thread's side of the bus: each event is handled once, here or
     // by an operation that must see it first; a stale one is dropped.
     void takeBusEvents();
     // Handles the events waiting now; true when one ended the file.
     bool handleWaitingEvents();
     bool handle(GstMessage *message);
-    // Tells the listener once the GUI thread is free, unless play, stop or
+    // Tells the listener once the engine's thread is free, unless play, stop or
     // another file has made the end old news by then.
     void announceEndLater();
 
@@ -97,9 +103,8 @@ private:
     // Every audio sink sits behind it: Pause, Stop and a change of file fade
     // out, and a resume fades back in.
     Fader fader;
-    // Lives on the GUI thread: bus events from streaming threads are queued
-    // to it.
-    QObject notifier;
+    // Bus events from streaming threads are handled on the engine's thread.
+    Poster post;
     GstElement *playbin = nullptr;
     // The sink the sound ends in, within playbin's (held for positions).
     GstElement *audioSink = nullptr;

@@ -12,9 +12,11 @@
 
 using namespace pipeline;
 
-Pipeline::Pipeline(MediaSinks s) : sinks(std::move(s)) {}
+Pipeline::Pipeline(MediaSinks s, Poster poster) : sinks(std::move(s)), post(std::move(poster)) {}
 
-Pipeline::~Pipeline()
+Pipeline::~Pipeline() { teardown(); }
+
+void Pipeline::teardown()
 {
     if (!playbin)
         return;
@@ -22,10 +24,10 @@ Pipeline::~Pipeline()
     gst_element_set_state(playbin, GST_STATE_NULL);
     postedErrors.reset();
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    gst_object_unref(playbin);
+    gst_object_unref(std::exchange(bus, nullptr));
+    gst_object_unref(std::exchange(playbin, nullptr));
     if (audioSink)
-        gst_object_unref(audioSink);
+        gst_object_unref(std::exchange(audioSink, nullptr));
 }
 
 void Pipeline::useAudioSink(GstElement *sink, OutputFormat format)

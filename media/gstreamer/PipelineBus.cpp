@@ -12,8 +12,8 @@
 using namespace pipeline;
 
 // Runs on whichever thread posts. The messages the device reacts to become
-// bus events; nothing stays on the bus, and a queued call wakes the GUI
-// thread, which works whatever event dispatcher Qt runs.
+// bus events; nothing stays on the bus, and a task posted to the engine's
+// thread handles them there.
 GstBusSyncReply Pipeline::onBusMessage(GstBus *, GstMessage *message, gpointer data)
 {
     auto *self = static_cast<Pipeline *>(data);
@@ -25,7 +25,7 @@ GstBusSyncReply Pipeline::onBusMessage(GstBus *, GstMessage *message, gpointer d
                         (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && gst_is_missing_plugin_message(message));
     if (wanted) {
         self->busEvents.post(self->generation.load(), message);
-        QMetaObject::invokeMethod(&self->notifier, [self] { self->takeBusEvents(); }, Qt::QueuedConnection);
+        self->post([self] { self->takeBusEvents(); });
     }
     // A dropped message is the handler's to free: left alone, every state
     // change of every file stayed in memory (about 120 kB a file).
@@ -99,13 +99,10 @@ bool Pipeline::handle(GstMessage *message)
 void Pipeline::announceEndLater()
 {
     const std::uint64_t stamp = generation.load();
-    QMetaObject::invokeMethod(
-        &notifier,
-        [this, stamp] {
-            if (stamp == generation.load() && endToReport && endListener)
-                endListener();
-        },
-        Qt::QueuedConnection);
+    post([this, stamp] {
+        if (stamp == generation.load() && endToReport && endListener)
+            endListener();
+    });
 }
 
 QString Pipeline::errorText(GstMessage *message) const

@@ -6,6 +6,7 @@
 #include "PipelineShared.h"
 #include "MidiRendering.h"
 #include "PlayerError.h"
+#include "SinkErrors.h"
 #include "Sinks.h"
 
 using namespace pipeline;
@@ -62,6 +63,8 @@ void Pipeline::startPlaying()
         if (GstOwned<GstMessage> message = busEvents.takeFirst(GST_MESSAGE_ERROR, generation.load(), 0)) {
             haltStreaming();
             phase = PipelinePhase::Halted;
+            if (isFromAudioSink(message.get(), playbin))
+                throw SoundOutputError(errorText(message.get()));
             throw PlayerError(errorText(message.get()));
         }
         throw PlayerError(QStringLiteral("Unknown error code"));
@@ -183,7 +186,7 @@ std::int32_t Pipeline::positionMs() const
     }
     gint64 ns = 0;
     // A sound file's position is its sink's: asked directly, the question
-    // skips the walk through playbin's bins, which cost the GUI thread most of
+    // skips the walk through playbin's bins, which cost the window's thread most of
     // what a tick of the gauge costs.
     const bool known = (!hasVideo && audioSink && gst_element_query_position(audioSink, GST_FORMAT_TIME, &ns)) ||
                        gst_element_query_position(playbin, GST_FORMAT_TIME, &ns);

@@ -8,6 +8,7 @@
 #include "PlayerError.h"
 #include "PumpUntil.h"
 #include "RaisedError.h"
+#include "Settle.h"
 #include "TestMedia.h"
 
 #include <QCoreApplication>
@@ -102,6 +103,8 @@ TEST_P(OperationByState, FollowsTheTable)
 
     device.pause();
     EXPECT_EQ(device.mode(), MediaMode::Paused);
+    ASSERT_TRUE(settle(device));
+    EXPECT_EQ(device.mode(), MediaMode::Paused);
     const int pausedAt = device.positionMs();
     pumpFor(150);
     EXPECT_NEAR(device.positionMs(), pausedAt, 5) << "paused holds still";
@@ -112,6 +115,7 @@ TEST_P(OperationByState, FollowsTheTable)
 
     device.stop();
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    ASSERT_TRUE(settle(device));
     const int stoppedAt = device.positionMs();
     EXPECT_GE(stoppedAt, pausedAt + 100) << "stop keeps the position";
     pumpFor(150);
@@ -417,7 +421,11 @@ TEST_F(DeviceTest, AnEndOfTheFileBeforeIsNotReportedForTheNext)
     device.setEndListener([&] { ++endNotices; });
     device.open(first);
     device.play();
-    QThread::msleep(400); // the first ends; its notice waits in the queue
+    // The first ends; its notice waits in the window's queue, unread.
+    QDeadlineTimer deadline(5000);
+    while (!device.hasEnded() && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(device.hasEnded());
     device.open(second);
     pumpFor(200);
     EXPECT_EQ(endNotices, 0);

@@ -6,6 +6,7 @@
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
 #include "RaisedError.h"
+#include "Settle.h"
 #include "TestMedia.h"
 #include "WindowTicks.h"
 
@@ -79,10 +80,11 @@ TEST_F(HandOverTest, ThePreparedFileRunsOnAndItsOpenKeepsItRunning)
     EXPECT_TRUE(device.hasEnded());
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
     EXPECT_EQ(device.positionMs(), 1000);
-    // A window that takes its time: the file handed over plays meanwhile.
-    pumpUntil([] { return false; }, 300);
+    // Kept running, the file handed over goes on before any play; opened
+    // afresh, it would rest at its start.
     device.open(path("b.wav"));
-    EXPECT_GE(device.positionMs(), 200) << "opened afresh instead of kept running";
+    EXPECT_TRUE(pumpUntil([this] { return device.positionMs() >= 200; }, kPromptMs))
+        << "opened afresh instead of kept running";
     EXPECT_EQ(device.lengthMs(), 1500);
     EXPECT_FALSE(device.hasEnded());
     device.play();
@@ -101,7 +103,6 @@ TEST_F(HandOverTest, AnotherFileOpenedAtTheJoinStartsAfresh)
     device.open(path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
-    pumpUntil([] { return false; }, 300);
     device.open(path("c.wav"));
     EXPECT_EQ(device.positionMs(), 0);
     EXPECT_EQ(device.lengthMs(), 1200);
@@ -130,7 +131,7 @@ TEST_F(HandOverTest, ARetargetAfterTheHandOverLeavesTheTakenFileSilent)
     ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 800; }, 3000));
     next = path("c.wav");
     ASSERT_TRUE(waitForEnd());
-    pumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(settle(device));
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
     EXPECT_EQ(device.positionMs(), 1000);
     // b was taken but is not kept running: its open starts it afresh.
@@ -167,16 +168,18 @@ TEST_F(HandOverTest, PausedAfterTheHandOverNothingFollowsUntilResumed)
     // file again before the join: paused, the window prepares nothing.
     ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 750; }, 3000));
     device.pause();
+    ASSERT_TRUE(settle(device));
     const std::int32_t held = device.positionMs();
+    // Paused for longer than the rest of the file, nothing follows.
     pumpUntil([] { return false; }, 500);
     EXPECT_EQ(ends, 0);
     EXPECT_EQ(device.mode(), MediaMode::Paused);
     EXPECT_EQ(device.positionMs(), held);
     device.pause();
     ASSERT_TRUE(waitForEnd());
-    pumpUntil([] { return false; }, 300);
     device.open(path("b.wav"));
-    EXPECT_GE(device.positionMs(), 200);
+    EXPECT_TRUE(pumpUntil([this] { return device.positionMs() >= 200; }, kPromptMs))
+        << "the join did not come after the resume";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
+#include "Settle.h"
 #include "TestMedia.h"
 
 #include <QTemporaryDir>
@@ -66,9 +67,10 @@ TEST(StopRace, AnEndArrivingWhileStopRunsDoesNotEndTheFile)
 
     endOnNextPause = true;
     device.stop();
+    // Settled, the engine has handled the end posted during Stop, and the
+    // window any notice it gave.
+    ASSERT_TRUE(settle(device));
     EXPECT_FALSE(endOnNextPause) << "the end was posted during Stop";
-    // Long enough for any queued notice or message to be handled.
-    pumpUntil([] { return false; }, 300);
 
     EXPECT_FALSE(device.hasEnded());
     EXPECT_EQ(endNotices, 0);

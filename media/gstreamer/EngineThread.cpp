@@ -1,0 +1,61 @@
+#include "EngineThread.h"
+
+#include "EngineLog.h"
+
+#include <chrono>
+
+#include <pthread.h>
+
+EngineThread::EngineThread() : thread(&EngineThread::run, queue), id(thread.get_id())
+{
+    pthread_setname_np(thread.native_handle(), "player-engine");
+}
+
+EngineThread::~EngineThread()
+{
+    std::unique_lock guard(queue->lock);
+    queue->quitting = true;
+    queue->changed.notify_all();
+    if (queue->changed.wait_for(guard, std::chrono::milliseconds(quitWaitMs), [this] { return queue->finished; })) {
+        guard.unlock();
+        thread.join();
+        return;
+    }
+    // Stuck in a call that does not return: quitting must not wait for it.
+    qCWarning(engineLog) << "the engine's thread is stuck; leaving it behind";
+    guard.unlock();
+    thread.detach();
+}
+
+void EngineThread::post(std::function<void()> task)
+{
+    const std::lock_guard guard(queue->lock);
+    queue->tasks.push_back(std::move(task));
+    queue->changed.notify_all();
+}
+
+bool EngineThread::idle() const
+{
+    const std::lock_guard guard(queue->lock);
+    return queue->tasks.empty() && !queue->running;
+}
+
+void EngineThread::run(const std::shared_ptr<Queue> &queue)
+{
+    std::unique_lock guard(queue->lock);
+    for (;;) {
+        queue->changed.wait(guard, [&] { return queue->quitting || !queue->tasks.empty(); });
+        if (queue->tasks.empty())
+            break;
+        std::function<void()> task = std::move(queue->tasks.front());
+        queue->tasks.pop_front();
+        queue->running = true;
+        guard.unlock();
+        task();
+        task = nullptr;
+        guard.lock();
+        queue->running = false;
+    }
+    queue->finished = true;
+    queue->changed.notify_all();
+}
