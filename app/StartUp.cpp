@@ -4,7 +4,7 @@
 #include "DeferredMediaDevice.h"
 #include "DesktopSession.h"
 #include "FontConfigPreload.h"
-#include "TForm1.h"
+#include "PlayerWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -30,7 +30,7 @@ QIcon windowIcon()
 class AfterFirstPaint : public QObject {
 public:
     AfterFirstPaint(DeferredMediaDevice *device, std::unique_ptr<DesktopSession> &desktop,
-                    std::function<void(TForm1 &)> hook)
+                    std::function<void(PlayerWindow &)> hook)
         : device(device), desktop(desktop), hook(std::move(hook))
     {
     }
@@ -40,14 +40,14 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            auto *form = static_cast<TForm1 *>(watched);
+            auto *form = static_cast<PlayerWindow *>(watched);
             QTimer::singleShot(0, form, [this, form] {
                 if (hook)
                     hook(*form);
                 QApplication::setWindowIcon(windowIcon());
                 device->load();
                 // The desktop's media controls, once the window can answer them.
-                desktop = DesktopSession::start(*form);
+                desktop = DesktopSession::start(form->handlers());
             });
         }
         return false;
@@ -56,7 +56,7 @@ protected:
 private:
     DeferredMediaDevice *device;
     std::unique_ptr<DesktopSession> &desktop;
-    std::function<void(TForm1 &)> hook;
+    std::function<void(PlayerWindow &)> hook;
 };
 
 // The gauge repaints up to ten times a second while a file plays. Through the X
@@ -72,7 +72,7 @@ void paintOverTheXConnection()
 
 } // namespace
 
-int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPaint)
+int runPlayer(int argc, char **argv, std::function<void(PlayerWindow &)> afterFirstPaint)
 {
     const FontConfigPreload fonts;
     // The player reads no command line, and Qt's own options (-geometry,
@@ -89,12 +89,10 @@ int runPlayer(int argc, char **argv, std::function<void(TForm1 &)> afterFirstPai
     auto device = std::make_unique<DeferredMediaDevice>(DeferredMediaDevice::installedModulePaths());
     std::unique_ptr<DesktopSession> desktop;
     AfterFirstPaint afterPaint(device.get(), desktop, std::move(afterFirstPaint));
-    TForm1 form(std::move(device));
-    Form1 = &form;
+    PlayerWindow form(std::move(device));
     form.installEventFilter(&afterPaint);
     form.show();
     const int result = QApplication::exec();
     desktop.reset(); // it drives the window, so it ends first
-    Form1 = nullptr;
     return result;
 }

@@ -6,7 +6,7 @@
 //
 // The folder is made once in /tmp and reused.
 
-#include "TFileListBox.h"
+#include "FileList.h"
 
 #include "bench_folder.h"
 
@@ -36,7 +36,7 @@ long residentBytes()
 // The shown list, reloaded and laid out as the window does it.
 void BM_FileListBoxLoad(benchmark::State &state)
 {
-    TFileListBox list(nullptr);
+    FileList list(nullptr);
     list.resize(208, 165);
     list.show();
     list.setDirectory(QString::fromLatin1(kFolder));
@@ -55,7 +55,7 @@ void BM_FileListBoxResidentBytesPerEntry(benchmark::State &state)
     double perEntry = 0;
     int listed = 0;
     for (auto _ : state) {
-        TFileListBox list(nullptr);
+        FileList list(nullptr);
         list.resize(208, 165);
         list.show();
         list.setDirectory(QString::fromLatin1(kFolder));

@@ -12,11 +12,12 @@
 
 #include "ErrorBox.h"
 #include "FakeMediaDevice.h"
+#include "FileList.h"
+#include "FolderBox.h"
 #include "PlayerError.h"
-#include "TFileListBox.h"
-#include "TForm1.h"
-#include "TLMDBrowseEdit.h"
-#include "TTimer.h"
+#include "PlayerHandlers.h"
+#include "PlayerWindow.h"
+#include "TickTimer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,8 +50,8 @@ public:
             close(open(path.constData(), O_CREAT | O_WRONLY, 0644));
         }
         ErrorBox::setPresenter([this](const QString &text) { errors << text; });
-        form = std::make_unique<TForm1>(std::make_unique<FakeMediaDevice>());
-        form->Timer1->setEnabled(false);
+        form = std::make_unique<PlayerWindow>(std::make_unique<FakeMediaDevice>());
+        form->controls().progressTimer->setEnabled(false);
         form->show();
         QCoreApplication::processEvents();
     }
@@ -70,21 +71,21 @@ public:
     {
         if (!errors.isEmpty())
             return errors.first().toStdString();
-        const TFileListBox &list = *form->FileListBox1;
+        const FileList &list = *form->controls().fileList;
         if (list.Directory() != big || size_t(list.Count()) != plainListing().size())
             return "the list did not show the big folder whole";
         return {};
     }
 
-    int count() const { return form->FileListBox1->Count(); }
+    int count() const { return form->controls().fileList->Count(); }
 
 private:
     // As the user does it: the path typed into the folder box, then the
     // action that leaving the box runs, then the window's own layout pass.
     void moveTo(const QString &folder)
     {
-        form->LMDBrowseEdit1->setText(folder);
-        form->LMDBrowseEdit1AfterExit(form->LMDBrowseEdit1);
+        form->controls().folderBox->setText(folder);
+        form->handlers().applyFolderBox();
         QCoreApplication::processEvents();
     }
 
@@ -92,7 +93,7 @@ private:
     QTemporaryDir small;
     QString big;
     QStringList errors;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<PlayerWindow> form;
 };
 
 void BM_FolderActionToBigFolder(benchmark::State &state)

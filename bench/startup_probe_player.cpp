@@ -5,7 +5,7 @@
 
 int main(int argc, char **argv)
 {
-    return runPlayer(argc, argv, [](TForm1 &) {
+    return runPlayer(argc, argv, [](PlayerWindow &) {
         startup_probe::reportFirstPaint();
         startup_probe::reportIdleMemoryThenQuit();
     });

@@ -3,12 +3,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tick_bench
 
+#include "FileList.h"
 #include "GstMediaDevice.h"
-#include "TFileListBox.h"
-#include "TForm1.h"
-#include "TGauge.h"
-#include "TTimer.h"
+#include "PlayerHandlers.h"
+#include "PlayerWindow.h"
+#include "ProgressGauge.h"
 #include "TestMedia.h"
+#include "TickTimer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,15 +27,15 @@ void BM_ProgressTickWhilePlaying(benchmark::State &state)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
     {
-        TForm1 form(std::make_unique<GstMediaDevice>(
+        PlayerWindow form(std::make_unique<GstMediaDevice>(
             MediaSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")}));
-        form.Timer1->setEnabled(false);
-        form.FileListBox1->setItemIndex(0);
-        form.FileListBox1Change(form.FileListBox1);
+        form.controls().progressTimer->setEnabled(false);
+        form.controls().fileList->setItemIndex(0);
+        form.handlers().onSelectionChanged();
         QCoreApplication::processEvents();
         for (auto _ : state)
-            form.Timer1Timer(form.Timer1);
-        if (form.Gauge1->Progress() >= 100)
+            form.handlers().onProgressTick();
+        if (form.controls().progressGauge->Progress() >= 100)
             state.SkipWithError("the file ended during the benchmark");
     }
     QDir::setCurrent(previous);

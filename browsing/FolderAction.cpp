@@ -1,14 +1,12 @@
-// The folder action, run once the folder box has lost the keyboard focus.
+#include "FolderAction.h"
 
-#include "TForm1.h"
+#include "FileList.h"
+#include "FolderBox.h"
 
-#include "TFileListBox.h"
-#include "TLMDBrowseEdit.h"
-
-void TForm1::LMDBrowseEdit1AfterExit(QObject *)
+void FolderAction::apply()
 {
-    const QString text = LMDBrowseEdit1->Text();
+    const QString text = c.folderBox->Text();
     if (text.isEmpty())
         return;
-    FileListBox1->setFileName(text);
+    c.fileList->setFileName(text);
 }

@@ -1,6 +1,6 @@
 #include "GaugeAccessible.h"
 
-#include "TGauge.h"
+#include "ProgressGauge.h"
 
 #include <QAccessibleWidget>
 
@@ -8,7 +8,7 @@ namespace {
 
 class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit GaugeAccessible(TGauge *gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+    explicit GaugeAccessible(ProgressGauge *gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -32,14 +32,14 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 
 private:
-    TGauge *gauge() const { return static_cast<TGauge *>(widget()); }
+    ProgressGauge *gauge() const { return static_cast<ProgressGauge *>(widget()); }
 };
 
 } // namespace
 
 QAccessibleInterface *gaugeAccessibleFactory(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("TGauge") && object && object->isWidgetType())
-        return new GaugeAccessible(static_cast<TGauge *>(object));
+    if (className == QLatin1String("ProgressGauge") && object && object->isWidgetType())
+        return new GaugeAccessible(static_cast<ProgressGauge *>(object));
     return nullptr;
 }

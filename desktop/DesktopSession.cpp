@@ -6,15 +6,15 @@
 
 #include <QDBusConnection>
 
-std::unique_ptr<DesktopSession> DesktopSession::start(TForm1 &form)
+std::unique_ptr<DesktopSession> DesktopSession::start(PlayerHandlers &player)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         return nullptr;
-    return std::unique_ptr<DesktopSession>(new DesktopSession(form));
+    return std::unique_ptr<DesktopSession>(new DesktopSession(player));
 }
 
-DesktopSession::DesktopSession(TForm1 &form)
-    : watch(std::make_unique<PlaybackWatch>(form)),
+DesktopSession::DesktopSession(PlayerHandlers &player)
+    : watch(std::make_unique<PlaybackWatch>(player)),
       mpris(std::make_unique<MprisService>(QDBusConnection::sessionBus(), *watch)),
       inhibitor(std::make_unique<PlaybackInhibitor>(QDBusConnection::sessionBus()))
 {

@@ -7,7 +7,7 @@
 class MprisService;
 class PlaybackInhibitor;
 class PlaybackWatch;
-class TForm1;
+class PlayerHandlers;
 
 // The player on the desktop's session bus: its media controls (MPRIS2) and
 // the inhibitor that keeps a run from being put to sleep. Start-up makes one
@@ -16,11 +16,11 @@ class DesktopSession : public QObject {
     Q_OBJECT
 public:
     // Nothing when there is no session bus: the player runs as it does anywhere.
-    static std::unique_ptr<DesktopSession> start(TForm1 &form);
+    static std::unique_ptr<DesktopSession> start(PlayerHandlers &player);
     ~DesktopSession() override;
 
 private:
-    explicit DesktopSession(TForm1 &form);
+    explicit DesktopSession(PlayerHandlers &player);
 
     std::unique_ptr<PlaybackWatch> watch;
     std::unique_ptr<MprisService> mpris;

@@ -65,21 +65,21 @@ QVariantMap metadataOf(const PlaybackView &view)
 
 } // namespace
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(TForm1 &form, QObject *exported)
-    : QDBusAbstractAdaptor(exported), form(form)
+MprisPlayerAdaptor::MprisPlayerAdaptor(PlayerHandlers &player, QObject *exported)
+    : QDBusAbstractAdaptor(exported), player(player)
 {
 }
 
-QString MprisPlayerAdaptor::playbackStatus() const { return statusText(readPlaybackView(form).status); }
+QString MprisPlayerAdaptor::playbackStatus() const { return statusText(readPlaybackView(player).status); }
 
-QVariantMap MprisPlayerAdaptor::metadata() const { return metadataOf(readPlaybackView(form)); }
+QVariantMap MprisPlayerAdaptor::metadata() const { return metadataOf(readPlaybackView(player)); }
 
-qlonglong MprisPlayerAdaptor::position() const { return readPositionUs(form); }
+qlonglong MprisPlayerAdaptor::position() const { return readPositionUs(player); }
 
-bool MprisPlayerAdaptor::canPlay() const { return capabilitiesOf(readPlaybackView(form)).canPlay; }
-bool MprisPlayerAdaptor::canPause() const { return capabilitiesOf(readPlaybackView(form)).canPause; }
-bool MprisPlayerAdaptor::canGoNext() const { return capabilitiesOf(readPlaybackView(form)).canGoNext; }
-bool MprisPlayerAdaptor::canGoPrevious() const { return capabilitiesOf(readPlaybackView(form)).canGoPrevious; }
+bool MprisPlayerAdaptor::canPlay() const { return capabilitiesOf(readPlaybackView(player)).canPlay; }
+bool MprisPlayerAdaptor::canPause() const { return capabilitiesOf(readPlaybackView(player)).canPause; }
+bool MprisPlayerAdaptor::canGoNext() const { return capabilitiesOf(readPlaybackView(player)).canGoNext; }
+bool MprisPlayerAdaptor::canGoPrevious() const { return capabilitiesOf(readPlaybackView(player)).canGoPrevious; }
 
 QVariantMap MprisPlayerAdaptor::changedProperties(const PlaybackView &before, const PlaybackView &after)
 {
@@ -104,12 +104,12 @@ QVariantMap MprisPlayerAdaptor::changedProperties(const PlaybackView &before, co
     return changed;
 }
 
-void MprisPlayerAdaptor::Play() { WindowCommands::click(form, Button::Play); }
-void MprisPlayerAdaptor::Pause() { WindowCommands::click(form, Button::Pause); }
-void MprisPlayerAdaptor::PlayPause() { WindowCommands::playPause(form); }
-void MprisPlayerAdaptor::Stop() { WindowCommands::click(form, Button::Stop); }
-void MprisPlayerAdaptor::Next() { WindowCommands::click(form, Button::Next); }
-void MprisPlayerAdaptor::Previous() { WindowCommands::click(form, Button::Back); }
+void MprisPlayerAdaptor::Play() { WindowCommands::click(player, Button::Play); }
+void MprisPlayerAdaptor::Pause() { WindowCommands::click(player, Button::Pause); }
+void MprisPlayerAdaptor::PlayPause() { WindowCommands::playPause(player); }
+void MprisPlayerAdaptor::Stop() { WindowCommands::click(player, Button::Stop); }
+void MprisPlayerAdaptor::Next() { WindowCommands::click(player, Button::Next); }
+void MprisPlayerAdaptor::Previous() { WindowCommands::click(player, Button::Back); }
 
 void MprisPlayerAdaptor::Seek(qlonglong) {}
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &, qlonglong) {}
@@ -119,5 +119,5 @@ void MprisPlayerAdaptor::OpenUri(const QString &uri)
 {
     const QUrl url(uri);
     if (url.isLocalFile())
-        WindowCommands::openPath(form, url.toLocalFile());
+        WindowCommands::openPath(player, url.toLocalFile());
 }

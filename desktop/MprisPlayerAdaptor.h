@@ -6,7 +6,7 @@
 #include <QDBusObjectPath>
 #include <QVariantMap>
 
-class TForm1;
+class PlayerHandlers;
 
 // org.mpris.MediaPlayer2.Player: the window's transport as the desktop's
 // media keys, sound menu and playerctl see it. Each method clicks the
@@ -28,7 +28,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl)
 public:
-    MprisPlayerAdaptor(TForm1 &form, QObject *exported);
+    MprisPlayerAdaptor(PlayerHandlers &player, QObject *exported);
 
     QString playbackStatus() const;
     QVariantMap metadata() const;
@@ -65,5 +65,5 @@ signals:
     void Seeked(qlonglong positionUs);
 
 private:
-    TForm1 &form;
+    PlayerHandlers &player;
 };

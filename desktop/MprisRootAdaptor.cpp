@@ -3,8 +3,8 @@
 #include "ApplicationTitle.h"
 #include "WindowCommands.h"
 
-MprisRootAdaptor::MprisRootAdaptor(TForm1 &form, QObject *exported)
-    : QDBusAbstractAdaptor(exported), form(form)
+MprisRootAdaptor::MprisRootAdaptor(PlayerHandlers &player, QObject *exported)
+    : QDBusAbstractAdaptor(exported), player(player)
 {
 }
 
@@ -23,6 +23,6 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const
             QStringLiteral("video/avi")};
 }
 
-void MprisRootAdaptor::Raise() { WindowCommands::raise(form); }
+void MprisRootAdaptor::Raise() { WindowCommands::raise(player); }
 
-void MprisRootAdaptor::Quit() { WindowCommands::close(form); }
+void MprisRootAdaptor::Quit() { WindowCommands::close(player); }

@@ -3,7 +3,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QStringList>
 
-class TForm1;
+class PlayerHandlers;
 
 // org.mpris.MediaPlayer2: who the player is, and raising and closing its window.
 class MprisRootAdaptor : public QDBusAbstractAdaptor {
@@ -17,7 +17,7 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 public:
-    MprisRootAdaptor(TForm1 &form, QObject *exported);
+    MprisRootAdaptor(PlayerHandlers &player, QObject *exported);
 
     bool canQuit() const { return true; }
     bool canRaise() const { return true; }
@@ -32,5 +32,5 @@ public slots:
     void Quit();
 
 private:
-    TForm1 &form;
+    PlayerHandlers &player;
 };

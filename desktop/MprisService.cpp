@@ -19,8 +19,8 @@ const QString kBusName = QStringLiteral("org.mpris.MediaPlayer2.player");
 MprisService::MprisService(QDBusConnection bus, PlaybackWatch &watch, QObject *parent)
     : QObject(parent), bus(bus)
 {
-    new MprisRootAdaptor(watch.form(), this);
-    new MprisPlayerAdaptor(watch.form(), this);
+    new MprisRootAdaptor(watch.player(), this);
+    new MprisPlayerAdaptor(watch.player(), this);
     if (!this->bus.registerObject(kObjectPath, this))
         return;
     // A second player running at the same time tells itself apart by its

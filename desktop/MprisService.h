@@ -6,7 +6,7 @@
 
 class PlaybackWatch;
 struct PlaybackView;
-class TForm1;
+class PlayerHandlers;
 
 // The player on the session bus as an MPRIS2 media player: it owns
 // org.mpris.MediaPlayer2.player (org.mpris.MediaPlayer2.player.instance<pid>

@@ -1,8 +1,8 @@
 #include "PlaybackView.h"
 
-#include "TForm1.h"
-#include "TMediaPlayer.h"
-#include "TSpeedButton.h"
+#include "MediaPlayer.h"
+#include "PlayerHandlers.h"
+#include "SpeedButton.h"
 
 #include <exception>
 
@@ -26,22 +26,22 @@ PlaybackView::Status statusOf(MediaMode mode)
 
 bool PlaybackView::video() const { return path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive); }
 
-PlaybackView readPlaybackView(TForm1 &form)
+PlaybackView readPlaybackView(PlayerHandlers &player)
 {
     PlaybackView view;
-    view.playEnabled = form.btnPlay->isEnabled();
-    view.pauseEnabled = form.btnPause->isEnabled();
-    view.nextEnabled = form.btnNext->isEnabled();
-    view.backEnabled = form.btnBack->isEnabled();
+    view.playEnabled = player.controls().playButton->isEnabled();
+    view.pauseEnabled = player.controls().pauseButton->isEnabled();
+    view.nextEnabled = player.controls().nextButton->isEnabled();
+    view.backEnabled = player.controls().backButton->isEnabled();
     // Reading is no user action: a device that fails to answer shows as
     // stopped with no file, and no error box opens for it.
     try {
-        const MediaMode mode = form.MediaPlayer1->Mode();
+        const MediaMode mode = player.controls().mediaPlayer->Mode();
         view.status = statusOf(mode);
         // A device with no file open reports not ready.
         if (mode != MediaMode::NotReady) {
-            view.path = form.MediaPlayer1->FileName;
-            view.lengthUs = std::int64_t(form.MediaPlayer1->Length()) * kUsPerMs;
+            view.path = player.controls().mediaPlayer->FileName;
+            view.lengthUs = std::int64_t(player.controls().mediaPlayer->Length()) * kUsPerMs;
         }
     } catch (const std::exception &) {
         view.status = PlaybackView::Status::Stopped;
@@ -51,12 +51,12 @@ PlaybackView readPlaybackView(TForm1 &form)
     return view;
 }
 
-std::int64_t readPositionUs(TForm1 &form)
+std::int64_t readPositionUs(PlayerHandlers &player)
 {
     try {
-        if (form.MediaPlayer1->Mode() == MediaMode::NotReady)
+        if (player.controls().mediaPlayer->Mode() == MediaMode::NotReady)
             return 0;
-        return std::int64_t(form.MediaPlayer1->Position()) * kUsPerMs;
+        return std::int64_t(player.controls().mediaPlayer->Position()) * kUsPerMs;
     } catch (const std::exception &) {
         return 0;
     }

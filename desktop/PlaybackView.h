@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class TForm1;
+class PlayerHandlers;
 
 // What the window shows of its playback, as the desktop's media controls
 // read it: the device's mode as the window sees it, the open file, and which
@@ -27,7 +27,7 @@ struct PlaybackView {
     bool video() const;
 };
 
-PlaybackView readPlaybackView(TForm1 &form);
+PlaybackView readPlaybackView(PlayerHandlers &player);
 
 // Where the open file is, in microseconds; 0 with no file open.
-std::int64_t readPositionUs(TForm1 &form);
+std::int64_t readPositionUs(PlayerHandlers &player);

@@ -1,26 +1,18 @@
 #include "PlaybackWatch.h"
 
-#include "TForm1.h"
+#include "PlayerHandlers.h"
 
-namespace {
-
-constexpr int kReadIntervalMs = 100;
-
-} // namespace
-
-PlaybackWatch::PlaybackWatch(TForm1 &form, QObject *parent)
-    : QObject(parent), window(form), shown(readPlaybackView(form))
+PlaybackWatch::PlaybackWatch(PlayerHandlers &player, QObject *parent)
+    : QObject(parent), handlers(player), shown(readPlaybackView(player))
 {
-    timer.setInterval(kReadIntervalMs);
-    // Waking with the window's own timer costs no wake-up of its own.
-    timer.setTimerType(Qt::CoarseTimer);
-    connect(&timer, &QTimer::timeout, this, &PlaybackWatch::refresh);
-    timer.start();
+    // Queued: the handler that raised it has returned (or shown its error)
+    // by the time the window is read, and several in a row read it once each.
+    connect(&handlers, &PlayerHandlers::shownChanged, this, &PlaybackWatch::refresh, Qt::QueuedConnection);
 }
 
 void PlaybackWatch::refresh()
 {
-    PlaybackView now = readPlaybackView(window);
+    PlaybackView now = readPlaybackView(handlers);
     if (now == shown)
         return;
     const PlaybackView before = std::exchange(shown, std::move(now));

@@ -3,19 +3,18 @@
 #include "PlaybackView.h"
 
 #include <QObject>
-#include <QTimer>
 
-class TForm1;
+class PlayerHandlers;
 
-// Reads the window's playback as often as the window's own timer ticks and
-// tells when what it shows has changed: the device changes mode at the end
-// of a file with no event of its own.
+// Tells when what the window shows of its playback has changed. It reads the
+// window only when the handlers say it may have: after each handler's run,
+// and at a tick that saw the device change its mode or learn the length.
 class PlaybackWatch : public QObject {
     Q_OBJECT
 public:
-    explicit PlaybackWatch(TForm1 &form, QObject *parent = nullptr);
+    explicit PlaybackWatch(PlayerHandlers &player, QObject *parent = nullptr);
 
-    TForm1 &form() const { return window; }
+    PlayerHandlers &player() const { return handlers; }
     const PlaybackView &view() const { return shown; }
     // Reads the window now; signals changed if what it shows has changed.
     void refresh();
@@ -24,7 +23,6 @@ signals:
     void changed(const PlaybackView &before, const PlaybackView &after);
 
 private:
-    TForm1 &window;
+    PlayerHandlers &handlers;
     PlaybackView shown;
-    QTimer timer;
 };

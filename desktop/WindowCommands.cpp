@@ -2,10 +2,10 @@
 
 #include "ErrorBox.h"
 #include "EventDispatch.h"
+#include "FolderBox.h"
 #include "PlaybackView.h"
-#include "TForm1.h"
-#include "TLMDBrowseEdit.h"
-#include "TSpeedButton.h"
+#include "PlayerHandlers.h"
+#include "SpeedButton.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -21,29 +21,30 @@ bool windowBlocked() { return ErrorBox::isOpen() || QApplication::activeModalWid
 // error box that opens does not hold it back.
 enum class WhenBlocked { Skip, Run };
 
-void later(TForm1 &form, std::function<void(TForm1 &)> command, WhenBlocked blocked = WhenBlocked::Skip)
+void later(PlayerHandlers &player, std::function<void(PlayerHandlers &)> command,
+           WhenBlocked blocked = WhenBlocked::Skip)
 {
-    QPointer<TForm1> target(&form);
-    QTimer::singleShot(0, &form, [target, command = std::move(command), blocked] {
+    QPointer<PlayerHandlers> target(&player);
+    QTimer::singleShot(0, &player, [target, command = std::move(command), blocked] {
         if (target && (blocked == WhenBlocked::Run || !windowBlocked()))
             command(*target);
     });
 }
 
-TSpeedButton *buttonOf(TForm1 &form, WindowCommands::Button button)
+SpeedButton *buttonOf(PlayerHandlers &player, WindowCommands::Button button)
 {
     using Button = WindowCommands::Button;
     switch (button) {
     case Button::Play:
-        return form.btnPlay;
+        return player.controls().playButton;
     case Button::Pause:
-        return form.btnPause;
+        return player.controls().pauseButton;
     case Button::Stop:
-        return form.btnStop;
+        return player.controls().stopButton;
     case Button::Back:
-        return form.btnBack;
+        return player.controls().backButton;
     case Button::Next:
-        return form.btnNext;
+        return player.controls().nextButton;
     }
     return nullptr;
 }
@@ -52,33 +53,34 @@ TSpeedButton *buttonOf(TForm1 &form, WindowCommands::Button button)
 
 namespace WindowCommands {
 
-void click(TForm1 &form, Button button)
+void click(PlayerHandlers &player, Button button)
 {
     // QAbstractButton::click does nothing while the button is disabled, and
     // otherwise runs the button's OnClick through the event dispatch.
-    later(form, [button](TForm1 &window) { buttonOf(window, button)->click(); });
+    later(player, [button](PlayerHandlers &target) { buttonOf(target, button)->click(); });
 }
 
-void playPause(TForm1 &form)
+void playPause(PlayerHandlers &player)
 {
-    later(form, [](TForm1 &window) {
-        const bool playing = readPlaybackView(window).playing();
-        buttonOf(window, playing ? Button::Pause : Button::Play)->click();
+    later(player, [](PlayerHandlers &target) {
+        const bool playing = readPlaybackView(target).playing();
+        buttonOf(target, playing ? Button::Pause : Button::Play)->click();
     });
 }
 
-void openPath(TForm1 &form, const QString &path)
+void openPath(PlayerHandlers &player, const QString &path)
 {
-    later(form, [path](TForm1 &window) {
-        TLMDBrowseEdit *box = window.LMDBrowseEdit1;
+    later(player, [path](PlayerHandlers &target) {
+        FolderBox *box = target.controls().folderBox;
         box->setText(path);
-        dispatchEvent(box->OnAfterExit, box);
+        dispatchEvent(box->OnAfterExit);
     });
 }
 
-void raise(TForm1 &form)
+void raise(PlayerHandlers &player)
 {
-    later(form, [](TForm1 &window) {
+    later(player, [](PlayerHandlers &target) {
+        QWidget &window = *target.controls().window;
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         window.show();
         window.raise();
@@ -86,9 +88,9 @@ void raise(TForm1 &form)
     }, WhenBlocked::Run); // bringing the window forward clicks nothing
 }
 
-void close(TForm1 &form)
+void close(PlayerHandlers &player)
 {
-    later(form, [](TForm1 &window) { window.close(); });
+    later(player, [](PlayerHandlers &target) { target.controls().window->close(); });
 }
 
 } // namespace WindowCommands

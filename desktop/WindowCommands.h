@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class TForm1;
+class PlayerHandlers;
 
 // What the desktop's media controls ask of the window, done the way a person
 // does it: each one clicks a transport button (a disabled one ignores it, and
@@ -14,12 +14,12 @@ namespace WindowCommands {
 
 enum class Button { Play, Pause, Stop, Back, Next };
 
-void click(TForm1 &form, Button button);
+void click(PlayerHandlers &player, Button button);
 // Pause while playing, Play otherwise.
-void playPause(TForm1 &form);
-void openPath(TForm1 &form, const QString &path);
-void raise(TForm1 &form);
+void playPause(PlayerHandlers &player);
+void openPath(PlayerHandlers &player, const QString &path);
+void raise(PlayerHandlers &player);
 // As the window's close button does.
-void close(TForm1 &form);
+void close(PlayerHandlers &player);
 
 } // namespace WindowCommands

@@ -5,13 +5,13 @@
 
 #include <exception>
 
-void dispatchEvent(const TNotifyEvent &handler, QObject *sender) noexcept
+void dispatchEvent(const ControlEvent &handler) noexcept
 {
     if (!handler)
         return;
     QString message;
     try {
-        handler(sender);
+        handler();
         return;
     } catch (const std::exception &error) {
         message = QString::fromUtf8(error.what());
@@ -25,9 +25,9 @@ void dispatchEvent(const TNotifyEvent &handler, QObject *sender) noexcept
     }
 }
 
-void dispatchTick(const TNotifyEvent &handler, QObject *sender) noexcept
+void dispatchTick(const ControlEvent &handler) noexcept
 {
     if (ErrorBox::isOpen())
         return;
-    dispatchEvent(handler, sender);
+    dispatchEvent(handler);
 }

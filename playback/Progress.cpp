@@ -1,57 +1,72 @@
 // The progress update, run by the timer every 100 ms and at once when the
 // file ends on its own.
 
-#include "TForm1.h"
+#include "PlayerHandlers.h"
 
+#include "FileList.h"
+#include "MediaPlayer.h"
 #include "PlayedPercent.h"
 #include "PlayerError.h"
-#include "TFileListBox.h"
-#include "TGauge.h"
-#include "TMediaPlayer.h"
-#include "TSpeedButton.h"
+#include "ProgressGauge.h"
+#include "SpeedButton.h"
 #include "TransportButtons.h"
 
-void TForm1::Timer1Timer(QObject *Sender)
+#include <optional>
+
+void PlayerHandlers::onProgressTick()
 {
-    const bool playing = MediaPlayer1->Mode() == MediaMode::Playing;
+    const MediaMode mode = c.mediaPlayer->Mode();
+    const bool playing = mode == MediaMode::Playing;
+    std::int32_t length = tickLength;
     if (playing) {
-        const std::int32_t position = MediaPlayer1->Position();
-        Gauge1->setProgress(playedPercent(position, MediaPlayer1->Length()));
-    } else if (MediaPlayer1->TakeEnd()) {
-        Gauge1->setProgress(100);
+        const std::int32_t position = c.mediaPlayer->Position();
+        length = c.mediaPlayer->Length();
+        c.progressGauge->setProgress(playedPercent(position, length));
+    }
+    // Most ticks change nothing the window shows; one that reads another
+    // mode or length tells it, as a handler's run does.
+    if (mode != tickMode || length != tickLength) {
+        tickMode = mode;
+        tickLength = length;
+        emit shownChanged();
+    }
+    if (!playing && c.mediaPlayer->TakeEnd()) {
+        const ShownChange notice(*this);
+        c.progressGauge->setProgress(100);
         // A file that stopped part-way on an error counts as ended: its error
         // is shown once, and the next tick moves on; unless the sound output
         // failed, which would fail every file after it too.
-        const std::optional<PlaybackError> error = MediaPlayer1->TakePlaybackError();
-        MediaPlayer1->Run = error && error->soundOutput ? TMediaPlayer::RunOrder::End
-                                                        : TMediaPlayer::RunOrder::Advance;
+        const std::optional<PlaybackError> error = c.mediaPlayer->TakePlaybackError();
+        c.mediaPlayer->Run = error && error->soundOutput ? MediaPlayer::RunOrder::End
+                                                         : MediaPlayer::RunOrder::Advance;
         if (error)
             throw PlayerError(error->message);
     }
     // Nothing selected (-1) counts as before the first entry.
-    const bool entryFollows = FileListBox1->ItemIndex() < FileListBox1->Count() - 1;
+    const bool entryFollows = c.fileList->ItemIndex() < c.fileList->Count() - 1;
     // While the run would go on, the device learns what follows, so it can
     // start that file right after the last sample of this one.
     prepareFollowingEntry(playing && entryFollows);
-    switch (MediaPlayer1->Run) {
-    case TMediaPlayer::RunOrder::None:
+    switch (c.mediaPlayer->Run) {
+    case MediaPlayer::RunOrder::None:
         return;
-    case TMediaPlayer::RunOrder::End:
+    case MediaPlayer::RunOrder::End:
         break;
-    case TMediaPlayer::RunOrder::Advance:
+    case MediaPlayer::RunOrder::Advance:
         if (entryFollows) {
-            btnNext->OnClick(Sender);
+            c.nextButton->OnClick();
             return;
         }
         break;
     }
     // The run ends: the gauge may keep 100, and nothing plays until the user
     // asks.
-    MediaPlayer1->Run = TMediaPlayer::RunOrder::None;
-    showStopped(*this);
+    const ShownChange notice(*this);
+    c.mediaPlayer->Run = MediaPlayer::RunOrder::None;
+    showStopped(c);
 }
 
-void TForm1::prepareFollowingEntry(bool runGoesOn)
+void PlayerHandlers::prepareFollowingEntry(bool runGoesOn)
 {
-    MediaPlayer1->PrepareNext(runGoesOn ? FileListBox1->FileNameAt(FileListBox1->ItemIndex() + 1) : QString());
+    c.mediaPlayer->PrepareNext(runGoesOn ? c.fileList->FileNameAt(c.fileList->ItemIndex() + 1) : QString());
 }

@@ -1,26 +1,23 @@
 // Back and Next: move the list's selection one entry and play it.
 
-#include "TForm1.h"
+#include "PlayerHandlers.h"
 
-#include "TFileListBox.h"
-#include "TMediaPlayer.h"
-#include "TSpeedButton.h"
+#include "FileList.h"
+#include "MediaPlayer.h"
+#include "SpeedButton.h"
 
-namespace {
-
-void step(TForm1 &form, int delta, QObject *sender)
+void PlayerHandlers::step(int delta)
 {
-    TFileListBox &list = *form.FileListBox1;
+    const ShownChange notice(*this);
+    FileList &list = *c.fileList;
     list.setItemIndex(list.ItemIndex() + delta);
     // The Play action resumes a paused file; here the newly selected entry
     // must play instead, so the paused one is stopped first.
-    if (form.MediaPlayer1->Mode() == MediaMode::Paused)
-        form.MediaPlayer1->Stop();
-    form.btnPlay->OnClick(sender);
+    if (c.mediaPlayer->Mode() == MediaMode::Paused)
+        c.mediaPlayer->Stop();
+    c.playButton->OnClick();
 }
 
-} // namespace
+void PlayerHandlers::onNextClicked() { step(+1); }
 
-void TForm1::btnNextClick(QObject *Sender) { step(*this, +1, Sender); }
-
-void TForm1::btnBackClick(QObject *Sender) { step(*this, -1, Sender); }
+void PlayerHandlers::onBackClicked() { step(-1); }

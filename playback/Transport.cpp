@@ -1,69 +1,82 @@
 // The transport actions: what happens when the window has been created, when
 // the list's selection changes, and when Play, Pause or Stop is clicked.
 
-#include "TForm1.h"
+#include "PlayerHandlers.h"
 
-#include "TFileListBox.h"
-#include "TGauge.h"
-#include "TMediaPlayer.h"
-#include "TSpeedButton.h"
+#include "FileList.h"
+#include "MediaPlayer.h"
+#include "ProgressGauge.h"
+#include "SpeedButton.h"
 #include "TransportButtons.h"
 
-void TForm1::FormCreate(QObject *)
+PlayerHandlers::PlayerHandlers(const PlayerControls &controls) : c(controls), folderAction(controls) {}
+
+void PlayerHandlers::onWindowCreated()
 {
-    if (FileListBox1->FileName().isEmpty())
+    const ShownChange notice(*this);
+    if (c.fileList->FileName().isEmpty())
         return;
-    btnPlay->setEnabled(true);
-    btnBack->setEnabled(true);
-    btnNext->setEnabled(true);
+    c.playButton->setEnabled(true);
+    c.backButton->setEnabled(true);
+    c.nextButton->setEnabled(true);
 }
 
-void TForm1::btnPlayClick(QObject *)
+void PlayerHandlers::onPlayClicked()
 {
-    const QString listed = FileListBox1->FileName();
+    const ShownChange notice(*this);
+    const QString listed = c.fileList->FileName();
     if (!listed.isEmpty())
-        MediaPlayer1->FileName = listed;
-    if (MediaPlayer1->Mode() == MediaMode::Paused) {
+        c.mediaPlayer->FileName = listed;
+    if (c.mediaPlayer->Mode() == MediaMode::Paused) {
         // Resumes where it stopped; a name stored above waits for the next open.
-        MediaPlayer1->Pause();
+        c.mediaPlayer->Pause();
     } else {
-        MediaPlayer1->Open();
-        MediaPlayer1->Play();
+        c.mediaPlayer->Open();
+        c.mediaPlayer->Play();
     }
-    showPlaying(*this);
+    showPlaying(c);
 }
 
-void TForm1::FileListBox1Change(QObject *)
+void PlayerHandlers::onSelectionChanged()
 {
-    const QString listed = FileListBox1->FileName();
+    const ShownChange notice(*this);
+    const QString listed = c.fileList->FileName();
     if (listed.isEmpty()) {
         // The list was just reloaded, or nothing is selected: the run would
         // go on with the first entry.
-        prepareFollowingEntry(MediaPlayer1->Mode() == MediaMode::Playing && FileListBox1->Count() > 0);
+        prepareFollowingEntry(c.mediaPlayer->Mode() == MediaMode::Playing && c.fileList->Count() > 0);
         return;
     }
-    MediaPlayer1->FileName = listed;
-    MediaPlayer1->Open();
-    MediaPlayer1->Play();
-    showPlaying(*this);
+    c.mediaPlayer->FileName = listed;
+    c.mediaPlayer->Open();
+    c.mediaPlayer->Play();
+    showPlaying(c);
 }
 
-void TForm1::btnPauseClick(QObject *)
+void PlayerHandlers::onPauseClicked()
 {
-    const MediaMode mode = MediaPlayer1->Mode();
+    const ShownChange notice(*this);
+    const MediaMode mode = c.mediaPlayer->Mode();
     if (mode == MediaMode::Playing) {
-        btnPause->setEnabled(false);
-        btnPlay->setEnabled(true);
+        c.pauseButton->setEnabled(false);
+        c.playButton->setEnabled(true);
     } else if (mode == MediaMode::Paused) {
-        btnPlay->setEnabled(true);
+        c.playButton->setEnabled(true);
     }
-    MediaPlayer1->Pause();
+    c.mediaPlayer->Pause();
 }
 
-void TForm1::btnStopClick(QObject *)
+void PlayerHandlers::onStopClicked()
 {
-    Gauge1->setProgress(0);
-    if (!MediaPlayer1->FileName.isEmpty())
-        MediaPlayer1->Stop();
-    showStopped(*this);
+    const ShownChange notice(*this);
+    c.progressGauge->setProgress(0);
+    if (!c.mediaPlayer->FileName.isEmpty())
+        c.mediaPlayer->Stop();
+    showStopped(c);
+}
+
+void PlayerHandlers::applyFolderBox()
+{
+    const ShownChange notice(*this);
+    folderAction.apply();
 }

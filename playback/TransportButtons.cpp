@@ -1,20 +1,20 @@
 #include "TransportButtons.h"
 
-#include "TForm1.h"
-#include "TSpeedButton.h"
+#include "PlayerControls.h"
+#include "SpeedButton.h"
 
-void showPlaying(TForm1 &form)
+void showPlaying(const PlayerControls &controls)
 {
-    form.btnPause->setEnabled(true);
-    form.btnStop->setEnabled(true);
-    form.btnPlay->setEnabled(false);
-    form.btnBack->setEnabled(true);
-    form.btnNext->setEnabled(true);
+    controls.pauseButton->setEnabled(true);
+    controls.stopButton->setEnabled(true);
+    controls.playButton->setEnabled(false);
+    controls.backButton->setEnabled(true);
+    controls.nextButton->setEnabled(true);
 }
 
-void showStopped(TForm1 &form)
+void showStopped(const PlayerControls &controls)
 {
-    form.btnPlay->setEnabled(true);
-    form.btnStop->setEnabled(false);
-    form.btnPause->setEnabled(false);
+    controls.playButton->setEnabled(true);
+    controls.stopButton->setEnabled(false);
+    controls.pauseButton->setEnabled(false);
 }

@@ -3,10 +3,10 @@
 // neither memory nor open descriptors grow on the way.
 
 #include "ErrorBox.h"
-#include "QtPrinters.h"
+#include "FileList.h"
 #include "GstMediaDevice.h"
-#include "TFileListBox.h"
-#include "TForm1.h"
+#include "PlayerWindow.h"
+#include "QtPrinters.h"
 #include "TestMedia.h"
 
 #include <QApplication>
@@ -154,14 +154,14 @@ TEST(LongRun, FiveHundredFilesPlayOnceInOrderWithoutGrowing)
         MediaSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")});
     NotingDevice *device = noting.get();
     {
-        TForm1 form(std::move(noting));
+        PlayerWindow form(std::move(noting));
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        ASSERT_EQ(form.FileListBox1->Count(), files);
+        ASSERT_EQ(form.controls().fileList->Count(), files);
 
         QElapsedTimer run;
         run.start();
-        TFileListBox *list = form.FileListBox1;
+        FileList *list = form.controls().fileList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->QListView::model()->index(0, 0)).center());
         // Each file is 30-60 ms; a generous bound for the whole run.

@@ -1,12 +1,12 @@
 // What a screen reader finds in the window: every control's role and name,
 // and the gauge's value.
 
-#include "FormFixture.h"
-#include "TFileListBox.h"
-#include "TFilterComboBox.h"
-#include "TGauge.h"
-#include "TLMDBrowseEdit.h"
-#include "TSpeedButton.h"
+#include "FileList.h"
+#include "FilterBox.h"
+#include "FolderBox.h"
+#include "ProgressGauge.h"
+#include "SpeedButton.h"
+#include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -18,21 +18,21 @@ namespace {
 
 TEST(Accessibility, EveryControlHasARoleAndAName)
 {
-    FormFixture f({"a.wav"});
+    WindowFixture f({"a.wav"});
     const struct {
         QObject *control;
         QAccessible::Role role;
         const char *name;
     } table[] = {
-        {f.form->btnPause, QAccessible::Button, "Pause"},
-        {f.form->btnPlay, QAccessible::Button, "Play"},
-        {f.form->btnStop, QAccessible::Button, "Stop"},
-        {f.form->btnBack, QAccessible::Button, "Back"},
-        {f.form->btnNext, QAccessible::Button, "Next"},
-        {f.form->Gauge1, QAccessible::ProgressBar, "Played"},
-        {f.form->LMDBrowseEdit1->edit(), QAccessible::EditableText, "Folder"},
-        {f.form->LMDBrowseEdit1->browseButton(), QAccessible::Button, "Browse for a folder"},
-        {f.form->FileListBox1, QAccessible::List, "Files"},
+        {f.controls.pauseButton, QAccessible::Button, "Pause"},
+        {f.controls.playButton, QAccessible::Button, "Play"},
+        {f.controls.stopButton, QAccessible::Button, "Stop"},
+        {f.controls.backButton, QAccessible::Button, "Back"},
+        {f.controls.nextButton, QAccessible::Button, "Next"},
+        {f.controls.progressGauge, QAccessible::ProgressBar, "Played"},
+        {f.controls.folderBox->edit(), QAccessible::EditableText, "Folder"},
+        {f.controls.folderBox->browseButton(), QAccessible::Button, "Browse for a folder"},
+        {f.controls.fileList, QAccessible::List, "Files"},
     };
     for (const auto &row : table) {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row.control);
@@ -41,7 +41,7 @@ TEST(Accessibility, EveryControlHasARoleAndAName)
         EXPECT_EQ(accessible->text(QAccessible::Name), row.name);
     }
     // On Linux a drop-down is named by its shown entry and described by its use.
-    QAccessibleInterface *filter = QAccessible::queryAccessibleInterface(f.form->FilterComboBox1);
+    QAccessibleInterface *filter = QAccessible::queryAccessibleInterface(f.controls.filterBox);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->role(), QAccessible::ComboBox);
     EXPECT_EQ(filter->text(QAccessible::Name), "All sound ");
@@ -50,15 +50,15 @@ TEST(Accessibility, EveryControlHasARoleAndAName)
 
 TEST(Accessibility, TheGaugeReportsItsValue)
 {
-    FormFixture f({});
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(f.form->Gauge1);
+    WindowFixture f({});
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(f.controls.progressGauge);
     ASSERT_NE(accessible, nullptr);
     QAccessibleValueInterface *value = accessible->valueInterface();
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->minimumValue().toInt(), 0);
     EXPECT_EQ(value->maximumValue().toInt(), 100);
     for (int percent : {0, 42, 100}) {
-        f.form->Gauge1->setProgress(percent);
+        f.controls.progressGauge->setProgress(percent);
         EXPECT_EQ(value->currentValue().toInt(), percent);
         EXPECT_EQ(accessible->text(QAccessible::Value), QString::number(percent) + "%");
     }

@@ -1,10 +1,10 @@
 // The file list over a real folder the test fills: what it lists, the full
 // path of the selection, index writes and when OnChange is raised.
 
+#include "FileList.h"
 #include "FileNames.h"
 #include "PlayerError.h"
 #include "QtPrinters.h"
-#include "TFileListBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +100,7 @@ TEST_F(FileListFolder, ListsMatchingRegularFilesOnceSortedIgnoringCase)
         {"*.ogg", {}},
         {"", {}},
     };
-    TFileListBox list(nullptr);
+    FileList list(nullptr);
     list.setDirectory(folder.path());
     for (const auto &row : table) {
         SCOPED_TRACE(row.mask);
@@ -130,7 +130,7 @@ TEST(FileList, NamesSortAsTheUsersLanguageOrdersThem)
     for (const auto &row : table) {
         SCOPED_TRACE(row.locale.name().toStdString());
         QLocale::setDefault(row.locale);
-        TFileListBox list(nullptr);
+        FileList list(nullptr);
         list.setDirectory(folder.path());
         list.setMask(QStringLiteral("*.wav"));
         EXPECT_EQ(list.Items(), row.sorted);
@@ -140,7 +140,7 @@ TEST(FileList, NamesSortAsTheUsersLanguageOrdersThem)
 
 TEST_F(FileListFolder, FileNameJoinsFolderAndEntryKeepingEveryByte)
 {
-    TFileListBox list(nullptr);
+    FileList list(nullptr);
     list.setDirectory(folder.path() + QStringLiteral("/"));
     list.setMask(QStringLiteral("*.WAV"));
     EXPECT_EQ(list.Directory(), folder.path());
@@ -170,7 +170,7 @@ TEST(FileList, FolderIsKeptAbsoluteWithoutTrailingSlash)
         {"/", "/"},
         {".", cwd},
     };
-    TFileListBox list(nullptr);
+    FileList list(nullptr);
     EXPECT_EQ(list.Directory(), cwd);
     for (const auto &row : table) {
         SCOPED_TRACE(row.written.toStdString());
@@ -193,11 +193,11 @@ TEST(FileList, UnreadableFolderIsReportedAndChangesNothing)
         {folder.filePath(QStringLiteral("missing")), "No such file or directory"},
         {folder.filePath(QStringLiteral("plain")), "Not a directory"},
     };
-    TFileListBox list(nullptr);
+    FileList list(nullptr);
     list.setMask(QStringLiteral("*.WAV"));
     list.setDirectory(folder.path());
     int changes = 0;
-    list.OnChange = [&changes](QObject *) { ++changes; };
+    list.OnChange = [&changes] { ++changes; };
     for (const auto &row : table) {
         SCOPED_TRACE(row.path.toStdString());
         try {
@@ -219,14 +219,14 @@ TEST(FileList, FolderThatVanishedShowsNothing)
     const QString gone = parent.filePath(QStringLiteral("gone"));
     ASSERT_TRUE(QDir().mkdir(gone));
     writeFile(toFileSystem(gone + QStringLiteral("/a.wav")));
-    TFileListBox list(nullptr);
+    FileList list(nullptr);
     list.setMask(QStringLiteral("*.WAV"));
     list.setDirectory(gone);
     list.setItemIndex(0);
     ASSERT_EQ(list.Count(), 1);
     ASSERT_TRUE(QDir(gone).removeRecursively());
     int changes = 0;
-    list.OnChange = [&changes](QObject *) { ++changes; };
+    list.OnChange = [&changes] { ++changes; };
     list.Update();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.ItemIndex(), -1);
@@ -247,10 +247,7 @@ protected:
         list.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
         list.setFocus();
-        list.OnChange = [this](QObject *sender) {
-            EXPECT_EQ(sender, &list);
-            seen.append(list.ItemIndex());
-        };
+        list.OnChange = [this] { seen.append(list.ItemIndex()); };
     }
 
     void clickRow(int row)
@@ -260,7 +257,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    TFileListBox list{nullptr};
+    FileList list{nullptr};
     QList<int> seen;
 };
 
@@ -357,7 +354,7 @@ TEST_F(ShownList, EveryReloadRaisesOnChangeWithNothingSelected)
 
 TEST_F(FileListFolder, GlyphsAreSharedFileAndExecutablePictures)
 {
-    TFileListBox list(nullptr);
+    FileList list(nullptr);
     list.setDirectory(folder.path());
     list.setMask(QStringLiteral("*"));
     auto iconOf = [&list](const char *name) {

@@ -1,7 +1,7 @@
 // The gauge: Progress clamps into 0 to 100, repaints only on a change, and
 // shows a black bar from the left with the percentage over it.
 
-#include "TGauge.h"
+#include "ProgressGauge.h"
 
 #include <QImage>
 #include <QTest>
@@ -32,7 +32,7 @@ TEST(Gauge, ProgressIsClampedIntoZeroToHundred)
         int stored;
     } table[] = {{0, 0}, {42, 42}, {100, 100}, {101, 100}, {INT_MAX, 100},
                  {-1, 0}, {INT_MIN, 0},    {1, 1},     {99, 99}};
-    TGauge gauge(nullptr);
+    ProgressGauge gauge(nullptr);
     for (const auto &row : table) {
         gauge.setProgress(row.written);
         EXPECT_EQ(gauge.Progress(), row.stored) << "written " << row.written;
@@ -46,7 +46,7 @@ TEST(Gauge, RepaintsOnlyWhenTheShownValueChanges)
         bool repaints;
     } steps[] = {{0, false}, {42, true}, {42, false}, {150, true},
                  {100, false}, {200, false}, {-3, true}, {0, false}};
-    TGauge gauge(nullptr);
+    ProgressGauge gauge(nullptr);
     gauge.resize(84, 17);
     gauge.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
@@ -69,7 +69,7 @@ TEST(Gauge, PaintsBorderBarAndReadableText)
     const int width = 84, height = 40;
     for (int progress : {0, 1, 25, 42, 50, 99, 100}) {
         SCOPED_TRACE(progress);
-        TGauge gauge(nullptr);
+        ProgressGauge gauge(nullptr);
         gauge.resize(width, height);
         gauge.setProgress(progress);
         const QImage image = gauge.grab().toImage();

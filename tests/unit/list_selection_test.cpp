@@ -3,10 +3,10 @@
 // they say, and the click that leaves the folder box only moves the focus.
 // The real window with real mouse and key events, over a scripted device.
 
-#include "FormFixture.h"
-#include "TFileListBox.h"
-#include "TLMDBrowseEdit.h"
-#include "TMediaPlayer.h"
+#include "FileList.h"
+#include "FolderBox.h"
+#include "MediaPlayer.h"
+#include "WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,14 +22,14 @@ namespace {
 
 const QStringList kFiles{"a.wav", "b.wav", "c.wav"};
 
-QPoint rowCentre(TFileListBox *list, int row)
+QPoint rowCentre(FileList *list, int row)
 {
     return list->visualRect(list->QListView::model()->index(row, 0)).center();
 }
 
 struct KeepCase {
     const char *name;
-    std::function<void(FormFixture &)> act;
+    std::function<void(WindowFixture &)> act;
 };
 
 class SelectionStays : public ::testing::TestWithParam<KeepCase> {};
@@ -38,11 +38,11 @@ class SelectionStays : public ::testing::TestWithParam<KeepCase> {};
 // on; at its end the run goes on from that entry, not from the top.
 TEST_P(SelectionStays, AndTheRunGoesOnFromIt)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(1);
     f.device->calls.clear();
     GetParam().act(f);
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 1);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 1);
     EXPECT_TRUE(f.device->calls.isEmpty()) << f.device->calls.join(", ").toStdString();
     f.device->finish();
     EXPECT_EQ(f.device->openPath, f.path("c.wav"));
@@ -52,29 +52,29 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SelectionStays,
     ::testing::Values(
         KeepCase{"LeftClickBelowTheLastRow",
-                 [](FormFixture &f) {
-                     TFileListBox *list = f.form->FileListBox1;
+                 [](WindowFixture &f) {
+                     FileList *list = f.controls.fileList;
                      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                                        QPoint(60, list->viewport()->height() - 5));
                  }},
         KeepCase{"CtrlSpace",
-                 [](FormFixture &f) {
-                     QTest::keyClick(f.form->FileListBox1, Qt::Key_Space, Qt::ControlModifier);
+                 [](WindowFixture &f) {
+                     QTest::keyClick(f.controls.fileList, Qt::Key_Space, Qt::ControlModifier);
                  }},
         KeepCase{"CtrlClickOnTheSelectedRow",
-                 [](FormFixture &f) {
-                     TFileListBox *list = f.form->FileListBox1;
+                 [](WindowFixture &f) {
+                     FileList *list = f.controls.fileList;
                      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                                        rowCentre(list, 1));
                  }},
         KeepCase{"RightClickOnAnotherRow",
-                 [](FormFixture &f) {
-                     TFileListBox *list = f.form->FileListBox1;
+                 [](WindowFixture &f) {
+                     FileList *list = f.controls.fileList;
                      QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rowCentre(list, 2));
                  }},
         KeepCase{"MiddleClickOnAnotherRow",
-                 [](FormFixture &f) {
-                     TFileListBox *list = f.form->FileListBox1;
+                 [](WindowFixture &f) {
+                     FileList *list = f.controls.fileList;
                      QTest::mouseClick(list->viewport(), Qt::MiddleButton, {},
                                        rowCentre(list, 0));
                  }}),
@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListSelection, RightAndMiddleClicksNeitherSelectNorPlay)
 {
-    FormFixture f(kFiles);
-    TFileListBox *list = f.form->FileListBox1;
+    WindowFixture f(kFiles);
+    FileList *list = f.controls.fileList;
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
         QTest::mouseClick(list->viewport(), button, {}, rowCentre(list, 1));
         QTest::mouseDClick(list->viewport(), button, {}, rowCentre(list, 2));
@@ -100,8 +100,8 @@ TEST(ListSelection, KeysWithNothingSelectedGoWhereTheySay)
         Qt::Key key;
         const char *played;
     } table[] = {{Qt::Key_End, "e.wav"}, {Qt::Key_Home, "a.wav"}, {Qt::Key_Down, "a.wav"}};
-    FormFixture f({"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"});
-    TFileListBox *list = f.form->FileListBox1;
+    WindowFixture f({"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"});
+    FileList *list = f.controls.fileList;
     f.clickRow(2);
     for (const auto &row : table) {
         // QTest hands the key's name over as a new[] array.
@@ -118,20 +118,20 @@ TEST(ListSelection, KeysWithNothingSelectedGoWhereTheySay)
 // applies the typed folder and plays nothing, whichever list the row was in.
 TEST(ListSelection, TheClickLeavingTheFolderBoxOnlyAppliesIt)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     QDir(f.folder.path()).mkdir("other");
     for (const char *name : {"x.wav", "y.wav"}) {
         QFile file(f.path(QStringLiteral("other/") + name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    TFileListBox *list = f.form->FileListBox1;
+    FileList *list = f.controls.fileList;
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
-        QLineEdit *edit = f.form->LMDBrowseEdit1->edit();
+        QLineEdit *edit = f.controls.folderBox->edit();
         QTest::mouseClick(edit, Qt::LeftButton);
         ASSERT_TRUE(edit->hasFocus());
         const QString target = row == 0 ? f.path("other") : f.folder.path();
-        f.form->LMDBrowseEdit1->setText(target);
+        f.controls.folderBox->setText(target);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, row));
         QCoreApplication::processEvents(); // the folder action, queued at the focus loss
         EXPECT_TRUE(list->hasFocus());

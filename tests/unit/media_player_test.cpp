@@ -2,37 +2,36 @@
 // raise theirs.
 
 #include "FakeMediaDevice.h"
-#include "TMediaPlayer.h"
+#include "MediaPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-TEST(MediaPlayerControl, TheEndOfAFileRaisesOnEndWithTheControlAsSender)
+TEST(MediaPlayerControl, TheEndOfAFileRaisesOnEnd)
 {
     auto owned = std::make_unique<FakeMediaDevice>();
     FakeMediaDevice *device = owned.get();
-    TMediaPlayer player(nullptr, std::move(owned));
-    QList<QObject *> senders;
-    player.OnEnd = [&](QObject *sender) { senders << sender; };
+    MediaPlayer player(nullptr, std::move(owned));
+    int ends = 0;
+    player.OnEnd = [&] { ++ends; };
     player.FileName = QStringLiteral("/a.wav");
     player.Open();
     player.Play();
 
     device->finish();
-    ASSERT_EQ(senders.size(), 1);
-    EXPECT_EQ(senders.first(), &player);
+    ASSERT_EQ(ends, 1);
     EXPECT_TRUE(player.EndedOnItsOwn());
 
     device->failPartWay(QStringLiteral("Internal data stream error."));
-    EXPECT_EQ(senders.size(), 2) << "an error part-way ends the file too";
+    EXPECT_EQ(ends, 2) << "an error part-way ends the file too";
 }
 
 TEST(MediaPlayerControl, WithNoHandlerTheEndIsOnlyNoted)
 {
     auto owned = std::make_unique<FakeMediaDevice>();
     FakeMediaDevice *device = owned.get();
-    TMediaPlayer player(nullptr, std::move(owned));
+    MediaPlayer player(nullptr, std::move(owned));
     player.FileName = QStringLiteral("/a.wav");
     player.Open();
     player.Play();

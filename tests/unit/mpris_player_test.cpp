@@ -3,13 +3,14 @@
 // an error shows in the window's box), and the properties read what the
 // window shows.
 
-#include "FormFixture.h"
+#include "FileList.h"
+#include "FolderBox.h"
+#include "MediaPlayer.h"
 #include "MprisPlayerAdaptor.h"
 #include "MprisRootAdaptor.h"
 #include "PlaybackView.h"
-#include "TFileListBox.h"
-#include "TLMDBrowseEdit.h"
-#include "TMediaPlayer.h"
+#include "PlaybackWatch.h"
+#include "WindowFixture.h"
 
 #include <QCoreApplication>
 #include <QDBusObjectPath>
@@ -22,7 +23,7 @@ namespace {
 const QStringList kFiles{"a.wav", "b.wav", "c.wav"};
 
 struct Controls {
-    explicit Controls(FormFixture &f) : player(*f.form, &exported), root(*f.form, &exported) {}
+    explicit Controls(WindowFixture &f) : player(f.window->handlers(), &exported), root(f.window->handlers(), &exported) {}
 
     QObject exported;
     MprisPlayerAdaptor player;
@@ -34,7 +35,7 @@ void settle() { QCoreApplication::processEvents(); }
 
 TEST(MprisPlayer, WithEveryButtonDisabledNoMethodDoesAnything)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     Controls c(f);
     for (void (MprisPlayerAdaptor::*method)() :
          {&MprisPlayerAdaptor::Play, &MprisPlayerAdaptor::Pause, &MprisPlayerAdaptor::PlayPause,
@@ -64,7 +65,7 @@ TEST(MprisPlayer, MethodsDoWhatTheirButtonsDo)
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.name);
-        FormFixture f(kFiles);
+        WindowFixture f(kFiles);
         Controls c(f);
         f.clickRow(0);
         f.device->calls.clear();
@@ -82,7 +83,7 @@ TEST(MprisPlayer, MethodsDoWhatTheirButtonsDo)
 
 TEST(MprisPlayer, PlayPauseWhilePausedResumesAndPreviousStepsBack)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     Controls c(f);
     f.clickRow(1);
     c.player.PlayPause();
@@ -100,7 +101,7 @@ TEST(MprisPlayer, PlayPauseWhilePausedResumesAndPreviousStepsBack)
 
 TEST(MprisPlayer, AnErrorShowsInTheWindowsBoxAsTheButtonsOwnWould)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     Controls c(f);
     f.device->failOpen(f.path("b.wav"), "The file is broken");
     f.clickRow(0);
@@ -111,7 +112,7 @@ TEST(MprisPlayer, AnErrorShowsInTheWindowsBoxAsTheButtonsOwnWould)
 
 TEST(MprisPlayer, PropertiesFollowTheWindow)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     Controls c(f);
     f.device->lengthOnOpen = 2500;
     f.clickRow(2);
@@ -137,7 +138,7 @@ TEST(MprisPlayer, PropertiesFollowTheWindow)
     f.clickRow(0);
     EXPECT_NE(c.player.metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), trackId);
 
-    f.clickButton(f.form->btnStop);
+    f.clickButton(f.controls.stopButton);
     EXPECT_EQ(c.player.playbackStatus(), "Stopped");
     EXPECT_TRUE(c.player.canPlay());
     EXPECT_FALSE(c.player.canPause());
@@ -145,7 +146,7 @@ TEST(MprisPlayer, PropertiesFollowTheWindow)
 
 TEST(MprisPlayer, AFileThatFailedToOpenShowsNoFile)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     Controls c(f);
     f.device->failOpen(f.path("a.wav"), "The file is broken");
     f.clickRow(0);
@@ -156,11 +157,11 @@ TEST(MprisPlayer, AFileThatFailedToOpenShowsNoFile)
 
 TEST(MprisPlayer, OpenUriTypesTheFilesPathIntoTheFolderBoxAndLeavesIt)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     Controls c(f);
     c.player.OpenUri(QUrl::fromLocalFile(f.path("b.wav")).toString());
     settle();
-    EXPECT_EQ(f.form->LMDBrowseEdit1->Text(), f.path("b.wav"));
+    EXPECT_EQ(f.controls.folderBox->Text(), f.path("b.wav"));
     EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("b.wav"), "play"}));
 
     // Only local files: any other address changes nothing.
@@ -168,7 +169,7 @@ TEST(MprisPlayer, OpenUriTypesTheFilesPathIntoTheFolderBoxAndLeavesIt)
     c.player.OpenUri("http://example.invalid/c.wav");
     settle();
     EXPECT_TRUE(f.device->calls.isEmpty());
-    EXPECT_EQ(f.form->LMDBrowseEdit1->Text(), f.path("b.wav"));
+    EXPECT_EQ(f.controls.folderBox->Text(), f.path("b.wav"));
 
     c.player.OpenUri(QUrl::fromLocalFile(f.path("missing.wav")).toString());
     settle();
@@ -210,9 +211,46 @@ TEST(MprisPlayer, ChangedPropertiesNameWhatDiffers)
     EXPECT_EQ(MprisPlayerAdaptor::changedProperties(playing, paused).value("PlaybackStatus"), "Paused");
 }
 
+// The desktop's side learns of changes from the handlers, with no timer of
+// its own: a click, the end of the run and a length the device learns
+// later each reach it once the event loop runs.
+TEST(PlaybackWatch, LearnsEachChangeFromTheHandlers)
+{
+    WindowFixture f({"a.wav"});
+    PlaybackWatch watch(f.window->handlers());
+    QList<PlaybackView> seen;
+    QObject::connect(&watch, &PlaybackWatch::changed,
+                     [&seen](const PlaybackView &, const PlaybackView &now) { seen << now; });
+
+    f.clickRow(0);
+    EXPECT_TRUE(seen.isEmpty()) << "read once the handler has returned";
+    settle();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen.last().playing());
+    EXPECT_EQ(seen.last().path, f.path("a.wav"));
+
+    // A tick that changes nothing tells nothing; one that reads a new
+    // length does.
+    f.tick();
+    settle();
+    EXPECT_EQ(seen.size(), 1);
+    f.device->setLengthMs(4000);
+    f.tick();
+    settle();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen.last().lengthUs, 4'000'000);
+
+    // The file ends on its own and the run ends with it.
+    f.device->finish();
+    settle();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen.last().status, PlaybackView::Status::Stopped);
+    EXPECT_TRUE(seen.last().playEnabled);
+}
+
 TEST(MprisRoot, NamesThePlayerAndItsDesktopEntry)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     Controls c(f);
     EXPECT_EQ(c.root.identity(), "Player");
     EXPECT_EQ(c.root.desktopEntry(), "io.github.player.Player");
@@ -222,7 +260,7 @@ TEST(MprisRoot, NamesThePlayerAndItsDesktopEntry)
     EXPECT_TRUE(c.root.canRaise());
     c.root.Quit();
     settle();
-    EXPECT_FALSE(f.form->isVisible());
+    EXPECT_FALSE(f.window->isVisible());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The panel: a raised one-pixel bevel on the button face, no caption.
 
-#include "TPanel.h"
+#include "Panel.h"
 
 #include <QImage>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(Panel, RaisedOnePixelBevelOnTheButtonFace)
 {
-    TPanel panel(nullptr);
+    Panel panel(nullptr);
     panel.resize(208, 25);
     EXPECT_EQ(panel.frameShape(), QFrame::Panel);
     EXPECT_EQ(panel.frameShadow(), QFrame::Raised);

@@ -1,10 +1,10 @@
 // Typing a path into the folder box and leaving it: the list moves to a
 // folder, to a folder with a pattern, or to a file, which then plays.
 
-#include "FormFixture.h"
-#include "TFileListBox.h"
-#include "TFilterComboBox.h"
-#include "TLMDBrowseEdit.h"
+#include "FileList.h"
+#include "FilterBox.h"
+#include "FolderBox.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +37,7 @@ class PathApply : public ::testing::TestWithParam<ApplyCase> {};
 TEST_P(PathApply, MovesTheListAndTheCurrentDirectory)
 {
     const ApplyCase &c = GetParam();
-    FormFixture f(kRootFiles);
+    WindowFixture f(kRootFiles);
     const QString root = QDir(f.folder.path()).canonicalPath();
     QDir(root).mkpath("sub");
     for (const char *name : {"sub/x.wav", "sub/y.mid", "sub/z.txt"}) {
@@ -47,8 +47,8 @@ TEST_P(PathApply, MovesTheListAndTheCurrentDirectory)
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", root.toUtf8());
     auto apply = [&](const char *typed) {
-        f.form->LMDBrowseEdit1->setText(QString::fromUtf8(typed).replace("$", root));
-        f.run(&TForm1::LMDBrowseEdit1AfterExit, f.form->LMDBrowseEdit1);
+        f.controls.folderBox->setText(QString::fromUtf8(typed).replace("$", root));
+        f.run(&PlayerHandlers::applyFolderBox);
     };
     if (c.before)
         apply(c.before);
@@ -57,7 +57,7 @@ TEST_P(PathApply, MovesTheListAndTheCurrentDirectory)
     qputenv("HOME", home);
 
     const QString folder = *c.folder ? root + "/" + c.folder : root;
-    TFileListBox &list = *f.form->FileListBox1;
+    FileList &list = *f.controls.fileList;
     EXPECT_EQ(list.Directory(), folder);
     EXPECT_EQ(QDir::currentPath(), folder);
     EXPECT_EQ(list.Mask(), c.mask);
@@ -109,19 +109,19 @@ TEST(PathApplyPermissions, AFolderThatCannotBeReadChangesNothing)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder, so the denial cannot be shown";
-    FormFixture f({"a.wav"});
+    WindowFixture f({"a.wav"});
     const QString root = QDir(f.folder.path()).canonicalPath();
     QDir(root).mkpath("locked");
     QFile::setPermissions(root + "/locked", QFileDevice::ExeOwner);
-    f.form->LMDBrowseEdit1->setText(root + "/locked");
-    f.run(&TForm1::LMDBrowseEdit1AfterExit, f.form->LMDBrowseEdit1);
+    f.controls.folderBox->setText(root + "/locked");
+    f.run(&PlayerHandlers::applyFolderBox);
     QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ExeOwner);
     ASSERT_EQ(f.shownErrors.size(), 1);
     EXPECT_TRUE(f.shownErrors.first().contains("Permission denied"));
-    EXPECT_EQ(f.form->FileListBox1->Directory(), root);
+    EXPECT_EQ(f.controls.fileList->Directory(), root);
     EXPECT_EQ(QDir::currentPath(), root);
-    EXPECT_EQ(f.form->FileListBox1->Items(), QStringList({"a.wav"}));
+    EXPECT_EQ(f.controls.fileList->Items(), QStringList({"a.wav"}));
 }
 
 // A typed path to a file the user may not read: the list moves to its folder
@@ -131,53 +131,53 @@ TEST(PathApplyPermissions, AFileThatCannotBeReadIsSelectedAndTheDeviceTellsWhy)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file; unreadable_files_as_user runs this as nobody";
-    FormFixture f({"a.wav"});
+    WindowFixture f({"a.wav"});
     const QString root = QDir(f.folder.path()).canonicalPath();
     QDir(root).mkpath("sub");
     const QString locked = root + "/sub/locked.wav";
     QFile(locked).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QFile::setPermissions(locked, {}));
     f.device->failOpen(locked, locked + ": Permission denied");
-    f.form->LMDBrowseEdit1->setText(locked);
-    f.run(&TForm1::LMDBrowseEdit1AfterExit, f.form->LMDBrowseEdit1);
-    EXPECT_EQ(f.form->FileListBox1->Directory(), root + "/sub");
-    EXPECT_EQ(f.form->FileListBox1->FileName(), locked);
+    f.controls.folderBox->setText(locked);
+    f.run(&PlayerHandlers::applyFolderBox);
+    EXPECT_EQ(f.controls.fileList->Directory(), root + "/sub");
+    EXPECT_EQ(f.controls.fileList->FileName(), locked);
     EXPECT_EQ(f.device->calls, QStringList({"open " + locked}));
     EXPECT_EQ(f.shownErrors, QStringList({locked + ": Permission denied."}));
 }
 
 TEST(FolderBox, LeavingItWithTabMovesTheListOnceTheFocusHasMoved)
 {
-    FormFixture f({"a.wav"});
+    WindowFixture f({"a.wav"});
     const QString root = QDir(f.folder.path()).canonicalPath();
     QDir(root).mkpath("sub");
     QFile(root + "/sub/x.mid").open(QIODevice::WriteOnly);
-    QApplication::setActiveWindow(f.form.get());
-    QLineEdit *edit = f.form->LMDBrowseEdit1->edit();
+    QApplication::setActiveWindow(f.window.get());
+    QLineEdit *edit = f.controls.folderBox->edit();
     edit->setFocus();
     QTest::keyClicks(edit, root + "/sub");
     QTest::keyClick(edit, Qt::Key_Tab);
     // The action is queued: the list follows only once the event loop runs.
-    EXPECT_EQ(f.form->FileListBox1->Directory(), root);
-    QTRY_COMPARE(f.form->FileListBox1->Directory(), root + "/sub");
-    EXPECT_EQ(f.form->FileListBox1->Items(), QStringList({"x.mid"}));
-    EXPECT_EQ(QApplication::focusWidget(), f.form->FileListBox1);
+    EXPECT_EQ(f.controls.fileList->Directory(), root);
+    QTRY_COMPARE(f.controls.fileList->Directory(), root + "/sub");
+    EXPECT_EQ(f.controls.fileList->Items(), QStringList({"x.mid"}));
+    EXPECT_EQ(QApplication::focusWidget(), f.controls.fileList);
 }
 
 TEST(FilterBox, PickingAnEntryWithTheKeyboardSetsTheListsMask)
 {
-    FormFixture f({"a.wav", "b.mid", "c.avi", "d.txt"});
-    EXPECT_EQ(f.form->FileListBox1->Items(), QStringList({"a.wav", "b.mid", "c.avi"}));
-    QApplication::setActiveWindow(f.form.get());
-    f.form->FilterComboBox1->setFocus();
+    WindowFixture f({"a.wav", "b.mid", "c.avi", "d.txt"});
+    EXPECT_EQ(f.controls.fileList->Items(), QStringList({"a.wav", "b.mid", "c.avi"}));
+    QApplication::setActiveWindow(f.window.get());
+    f.controls.filterBox->setFocus();
     const std::pair<const char *, QStringList> picks[] = {
         {"*.WAV", {"a.wav"}}, {"*.MID", {"b.mid"}}, {"*.AVI", {"c.avi"}}};
     for (const auto &[mask, items] : picks) {
-        QTest::keyClick(f.form->FilterComboBox1, Qt::Key_Down);
-        EXPECT_EQ(f.form->FileListBox1->Mask(), mask);
-        EXPECT_EQ(f.form->FileListBox1->Items(), items);
+        QTest::keyClick(f.controls.filterBox, Qt::Key_Down);
+        EXPECT_EQ(f.controls.fileList->Mask(), mask);
+        EXPECT_EQ(f.controls.fileList->Items(), items);
     }
-    EXPECT_EQ(f.form->FilterComboBox1->currentText(), "AVI");
+    EXPECT_EQ(f.controls.filterBox->currentText(), "AVI");
     EXPECT_TRUE(f.device->calls.isEmpty());
 }
 

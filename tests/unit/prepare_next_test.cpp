@@ -1,10 +1,10 @@
 // What the window tells the device to prepare at each tick: the entry after
 // the selected one while the run would go on, and nothing otherwise.
 
-#include "FormFixture.h"
-#include "TFileListBox.h"
-#include "TMediaPlayer.h"
-#include "TSpeedButton.h"
+#include "FileList.h"
+#include "MediaPlayer.h"
+#include "SpeedButton.h"
+#include "WindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ const QStringList kFiles{"a.wav", "b.wav", "c.wav"};
 
 struct PrepareCase {
     const char *name;
-    std::function<void(FormFixture &)> act;
+    std::function<void(WindowFixture &)> act;
     // Empty: nothing is prepared.
     QString prepared;
 };
@@ -24,22 +24,22 @@ struct PrepareCase {
 TEST(PrepareNext, EachTickTellsTheEntryThatWouldFollowOrNothing)
 {
     const PrepareCase cases[] = {
-        {"playing the first entry", [](FormFixture &f) { f.clickRow(0); }, "b.wav"},
-        {"playing the middle entry", [](FormFixture &f) { f.clickRow(1); }, "c.wav"},
-        {"playing the last entry", [](FormFixture &f) { f.clickRow(2); }, ""},
-        {"paused", [](FormFixture &f) { f.clickRow(0); f.clickButton(f.form->btnPause); }, ""},
-        {"stopped", [](FormFixture &f) { f.clickRow(0); f.clickButton(f.form->btnStop); }, ""},
-        {"resumed", [](FormFixture &f) {
+        {"playing the first entry", [](WindowFixture &f) { f.clickRow(0); }, "b.wav"},
+        {"playing the middle entry", [](WindowFixture &f) { f.clickRow(1); }, "c.wav"},
+        {"playing the last entry", [](WindowFixture &f) { f.clickRow(2); }, ""},
+        {"paused", [](WindowFixture &f) { f.clickRow(0); f.clickButton(f.controls.pauseButton); }, ""},
+        {"stopped", [](WindowFixture &f) { f.clickRow(0); f.clickButton(f.controls.stopButton); }, ""},
+        {"resumed", [](WindowFixture &f) {
              f.clickRow(0);
-             f.clickButton(f.form->btnPause);
-             f.clickButton(f.form->btnPlay);
+             f.clickButton(f.controls.pauseButton);
+             f.clickButton(f.controls.playButton);
          }, "b.wav"},
-        {"after Next", [](FormFixture &f) { f.clickRow(0); f.clickButton(f.form->btnNext); }, "c.wav"},
-        {"after Back", [](FormFixture &f) { f.clickRow(2); f.clickButton(f.form->btnBack); }, "c.wav"},
-        {"nothing open", [](FormFixture &) {}, ""},
+        {"after Next", [](WindowFixture &f) { f.clickRow(0); f.clickButton(f.controls.nextButton); }, "c.wav"},
+        {"after Back", [](WindowFixture &f) { f.clickRow(2); f.clickButton(f.controls.backButton); }, "c.wav"},
+        {"nothing open", [](WindowFixture &) {}, ""},
     };
     for (const PrepareCase &c : cases) {
-        FormFixture f(kFiles);
+        WindowFixture f(kFiles);
         c.act(f);
         f.device->preparedPath = QStringLiteral("untouched");
         f.tick();
@@ -49,13 +49,13 @@ TEST(PrepareNext, EachTickTellsTheEntryThatWouldFollowOrNothing)
 
 TEST(PrepareNext, AReloadedListRetargetsAtOnceToItsFirstEntry)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(1);
     f.tick();
     ASSERT_EQ(f.device->preparedPath, f.path("c.wav"));
     // A reload leaves nothing selected: the run would go on with the first entry.
-    f.form->FileListBox1->Update();
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), -1);
+    f.controls.fileList->Update();
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), -1);
     EXPECT_EQ(f.device->preparedPath, f.path("a.wav"));
 }
 

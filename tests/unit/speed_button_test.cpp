@@ -4,7 +4,7 @@
 #include "ErrorBox.h"
 #include "Glyphs.h"
 #include "PlayerError.h"
-#include "TSpeedButton.h"
+#include "SpeedButton.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -23,14 +23,11 @@ struct ButtonWindow {
     {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(edit = new QLineEdit(&window));
-        layout->addWidget(button = new TSpeedButton(&window));
+        layout->addWidget(button = new SpeedButton(&window));
         button->setFixedSize(25, 25);
         button->setGlyph(Glyphs::play());
         button->setHint(QStringLiteral("Play"));
-        button->OnClick = [this](QObject *sender) {
-            ++clicks;
-            lastSender = sender;
-        };
+        button->OnClick = [this] { ++clicks; };
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -39,9 +36,8 @@ struct ButtonWindow {
 
     QWidget window;
     QLineEdit *edit;
-    TSpeedButton *button;
+    SpeedButton *button;
     int clicks = 0;
-    QObject *lastSender = nullptr;
 };
 
 TEST(SpeedButton, IsRaisedWithoutCaptionAndNeverTakesTheFocus)
@@ -54,7 +50,6 @@ TEST(SpeedButton, IsRaisedWithoutCaptionAndNeverTakesTheFocus)
 
     QTest::mouseClick(w.button, Qt::LeftButton);
     EXPECT_EQ(w.clicks, 1);
-    EXPECT_EQ(w.lastSender, w.button);
     EXPECT_EQ(QApplication::focusWidget(), w.edit);
 }
 
@@ -109,7 +104,7 @@ TEST(SpeedButton, AnErrorInOnClickIsShownAndTheButtonGoesOn)
     ButtonWindow w;
     QStringList shown;
     ErrorBox::setPresenter([&shown](const QString &text) { shown.append(text); });
-    w.button->OnClick = [](QObject *) { throw PlayerError(QStringLiteral("No MCI device open")); };
+    w.button->OnClick = [] { throw PlayerError(QStringLiteral("No MCI device open")); };
     QTest::mouseClick(w.button, Qt::LeftButton);
     QTest::mouseClick(w.button, Qt::LeftButton);
     ErrorBox::setPresenter({});

@@ -2,12 +2,12 @@
 // scripted device whose positions and ends the test sets exactly.
 
 #include "ErrorBox.h"
-#include "FormFixture.h"
-#include "TFileListBox.h"
-#include "TGauge.h"
-#include "TLMDBrowseEdit.h"
-#include "TMediaPlayer.h"
-#include "TSpeedButton.h"
+#include "FileList.h"
+#include "FolderBox.h"
+#include "MediaPlayer.h"
+#include "ProgressGauge.h"
+#include "SpeedButton.h"
+#include "WindowFixture.h"
 
 #include <QFileInfo>
 
@@ -21,80 +21,80 @@ const QStringList kFiles{"a.wav", "b.wav", "c.wav"};
 
 TEST(Progress, GaugeFollowsThePlayingFileAndKeepsItsValueWhenPausedOrStopped)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.device->lengthOnOpen = 200;
     f.clickRow(0);
     const std::pair<std::int32_t, int> ticks[] = {{1, 0}, {3, 2}, {100, 50}, {198, 99}, {199, 99}};
     for (const auto &[position, percent] : ticks) {
         f.device->setPositionMs(position);
         f.tick();
-        EXPECT_EQ(f.form->Gauge1->Progress(), percent) << "position " << position;
+        EXPECT_EQ(f.controls.progressGauge->Progress(), percent) << "position " << position;
     }
-    f.clickButton(f.form->btnPause);
+    f.clickButton(f.controls.pauseButton);
     f.device->setPositionMs(10);
     f.tick();
-    EXPECT_EQ(f.form->Gauge1->Progress(), 99);
-    f.clickButton(f.form->btnStop);
+    EXPECT_EQ(f.controls.progressGauge->Progress(), 99);
+    f.clickButton(f.controls.stopButton);
     f.tick();
-    EXPECT_EQ(f.form->Gauge1->Progress(), 0);
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 0);
+    EXPECT_EQ(f.controls.progressGauge->Progress(), 0);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 0);
 }
 
 TEST(Stepping, TheEndOfAFileAdvancesToTheNextAtOnce)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(0);
     f.device->calls.clear();
     f.device->finish(); // the device's end notice runs the progress update
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 1);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 1);
     EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("b.wav"), "play"}));
-    EXPECT_EQ(f.form->Gauge1->Progress(), 100);
+    EXPECT_EQ(f.controls.progressGauge->Progress(), 100);
     f.device->setPositionMs(10);
     f.tick();
-    EXPECT_EQ(f.form->Gauge1->Progress(), 1);
+    EXPECT_EQ(f.controls.progressGauge->Progress(), 1);
 }
 
 TEST(Stepping, AfterTheRunMovedOnGoingBackPlaysTheEarlierFileAgain)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(0);
     f.device->finish();
-    ASSERT_EQ(f.form->FileListBox1->ItemIndex(), 1);
+    ASSERT_EQ(f.controls.fileList->ItemIndex(), 1);
     f.pressKey(Qt::Key_Up);
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 0);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 0);
     EXPECT_EQ(f.device->openPath, f.path("a.wav"));
     EXPECT_EQ(f.device->mode(), MediaMode::Playing);
 }
 
 TEST(Stepping, NoAdvanceWhilePausedOrAfterStop)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(0);
     f.device->setPositionMs(999);
-    f.clickButton(f.form->btnPause);
+    f.clickButton(f.controls.pauseButton);
     f.tick();
-    f.clickButton(f.form->btnStop);
+    f.clickButton(f.controls.stopButton);
     f.tick();
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 0);
-    EXPECT_EQ(f.form->Gauge1->Progress(), 0);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 0);
+    EXPECT_EQ(f.controls.progressGauge->Progress(), 0);
 }
 
 TEST(Stepping, TheRunEndsAfterTheLastEntry)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(2);
     f.device->calls.clear();
     f.device->finish();
     for (int i = 0; i < 3; ++i)
         f.tick();
     EXPECT_TRUE(f.device->calls.isEmpty()) << f.device->calls.join(", ").toStdString();
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 2);
-    EXPECT_EQ(f.form->Gauge1->Progress(), 100);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 2);
+    EXPECT_EQ(f.controls.progressGauge->Progress(), 100);
     // The buttons show what Stop shows, and Play replays the selected entry.
     EXPECT_EQ(f.transportFlags(), "010");
-    EXPECT_TRUE(f.form->btnBack->isEnabled());
-    EXPECT_TRUE(f.form->btnNext->isEnabled());
-    f.clickButton(f.form->btnPlay);
+    EXPECT_TRUE(f.controls.backButton->isEnabled());
+    EXPECT_TRUE(f.controls.nextButton->isEnabled());
+    f.clickButton(f.controls.playButton);
     EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("c.wav"), "play"}));
     EXPECT_EQ(f.device->mode(), MediaMode::Playing);
     EXPECT_EQ(f.transportFlags(), "101");
@@ -104,7 +104,7 @@ TEST(Stepping, TheRunEndsAfterTheLastEntry)
 // asks for a file: the gauge's 100 is no order to move on.
 struct AfterTheEndCase {
     const char *name;
-    std::function<void(FormFixture &)> act;
+    std::function<void(WindowFixture &)> act;
     QStringList expectedCalls; // file names relative to the folder
 };
 
@@ -113,7 +113,7 @@ class AfterTheRunEnded : public ::testing::TestWithParam<AfterTheEndCase> {};
 TEST_P(AfterTheRunEnded, NothingStartsByItself)
 {
     const AfterTheEndCase &c = GetParam();
-    FormFixture f({"a.wav", "b.wav", "c.wav", "d.mid"});
+    WindowFixture f({"a.wav", "b.wav", "c.wav", "d.mid"});
     f.device->failOpen(f.path("b.wav"), "Could not determine type of stream.");
     f.clickRow(3); // the last entry
     f.device->finish();
@@ -132,25 +132,25 @@ TEST_P(AfterTheRunEnded, NothingStartsByItself)
 INSTANTIATE_TEST_SUITE_P(
     Table, AfterTheRunEnded,
     ::testing::Values(
-        AfterTheEndCase{"Reload", [](FormFixture &f) { f.form->FileListBox1->Update(); }, {}},
+        AfterTheEndCase{"Reload", [](WindowFixture &f) { f.controls.fileList->Update(); }, {}},
         AfterTheEndCase{"NewMask",
-                        [](FormFixture &f) { f.form->FileListBox1->setMask("*.WAV"); }, {}},
+                        [](WindowFixture &f) { f.controls.fileList->setMask("*.WAV"); }, {}},
         AfterTheEndCase{"TypedFolder",
-                        [](FormFixture &f) {
-                            f.form->LMDBrowseEdit1->setText(f.folder.path() + "/*.MID");
-                            f.run(&TForm1::LMDBrowseEdit1AfterExit, f.form->LMDBrowseEdit1);
+                        [](WindowFixture &f) {
+                            f.controls.folderBox->setText(f.folder.path() + "/*.MID");
+                            f.run(&PlayerHandlers::applyFolderBox);
                         },
                         {}},
-        AfterTheEndCase{"UnplayableRowClicked", [](FormFixture &f) { f.clickRow(1); },
+        AfterTheEndCase{"UnplayableRowClicked", [](WindowFixture &f) { f.clickRow(1); },
                         {"open b.wav"}},
         AfterTheEndCase{"StopAction",
-                        [](FormFixture &f) { f.run(&TForm1::btnStopClick, f.form->btnStop); },
+                        [](WindowFixture &f) { f.run(&PlayerHandlers::onStopClicked); },
                         {"stop"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Stepping, AFailedOpenStartedByTheUserMidRunStartsNothing)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.device->failOpen(f.path("c.wav"), "Resource not found.");
     f.clickRow(0);
     f.clickRow(2);
@@ -163,18 +163,18 @@ TEST(Stepping, AFailedOpenStartedByTheUserMidRunStartsNothing)
 
 TEST(Stepping, AfterAReloadTheRunGoesOnWithTheFirstEntry)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(1);
-    f.form->FileListBox1->Update(); // nothing selected now; the file plays on
+    f.controls.fileList->Update(); // nothing selected now; the file plays on
     EXPECT_EQ(f.device->mode(), MediaMode::Playing);
     f.device->finish();
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 0);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 0);
     EXPECT_EQ(f.device->openPath, f.path("a.wav"));
 }
 
 TEST(Stepping, AFileThatFailsToOpenShowsOneBoxThenTheRunMovesOnPerTick)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.device->failOpen(f.path("b.wav"), "Resource not found.");
     ErrorBox::setPresenter([&](const QString &text) {
         f.shownErrors << text;
@@ -185,25 +185,25 @@ TEST(Stepping, AFileThatFailsToOpenShowsOneBoxThenTheRunMovesOnPerTick)
     f.clickRow(0);
     f.device->finish();
     EXPECT_EQ(f.shownErrors, QStringList({"Resource not found."}));
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 1);
-    EXPECT_EQ(f.form->Gauge1->Progress(), 100);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 1);
+    EXPECT_EQ(f.controls.progressGauge->Progress(), 100);
 
     f.tick();
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 2);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 2);
     EXPECT_EQ(f.device->openPath, f.path("c.wav"));
     EXPECT_EQ(f.shownErrors.size(), 1);
 }
 
 TEST(Stepping, AnErrorPartWayIsShownOnceAndTheRunGoesOn)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(0);
     f.device->failPartWay("Internal data stream error.");
     EXPECT_EQ(f.shownErrors, QStringList({"Internal data stream error."}));
-    EXPECT_EQ(f.form->Gauge1->Progress(), 100);
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 0);
+    EXPECT_EQ(f.controls.progressGauge->Progress(), 100);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 0);
     f.tick();
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 1);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 1);
     EXPECT_EQ(f.device->openPath, f.path("b.wav"));
     EXPECT_EQ(f.shownErrors.size(), 1);
 }
@@ -216,20 +216,20 @@ TEST(Stepping, AFailureOfTheSoundOutputEndsTheRunAfterOneBox)
 {
     const struct {
         const char *name;
-        std::function<void(FormFixture &)> fail;
+        std::function<void(WindowFixture &)> fail;
         QStringList opened; // after the failure, by the run alone
     } table[] = {
         {"part-way",
-         [](FormFixture &f) { f.device->failPartWay("pa_stream_cork() failed: Connection terminated", true); },
+         [](WindowFixture &f) { f.device->failPartWay("pa_stream_cork() failed: Connection terminated", true); },
          {}},
         {"at the next open",
-         [](FormFixture &f) {
+         [](WindowFixture &f) {
              f.device->failOpen(f.path("b.wav"), "No sound output is available", true);
              f.device->finish();
          },
          {"b.wav"}},
         {"the file itself, at the next open",
-         [](FormFixture &f) {
+         [](WindowFixture &f) {
              f.device->failOpen(f.path("b.wav"), "Could not determine type of stream.");
              f.device->finish();
          },
@@ -237,7 +237,7 @@ TEST(Stepping, AFailureOfTheSoundOutputEndsTheRunAfterOneBox)
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.name);
-        FormFixture f(kFiles);
+        WindowFixture f(kFiles);
         f.clickRow(0);
         f.device->calls.clear();
         row.fail(f);
@@ -273,17 +273,16 @@ class StepButtons : public ::testing::TestWithParam<StepCase> {};
 TEST_P(StepButtons, MoveOneEntryAndPlayIt)
 {
     const StepCase &c = GetParam();
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     if (c.startRow >= 0)
         f.clickRow(c.startRow);
     // Back and Next stay disabled until a file plays; their actions run anyway.
-    TSpeedButton *button = QString(c.button) == "btnNext" ? f.form->btnNext : f.form->btnBack;
+    SpeedButton *button = QString(c.button) == "nextButton" ? f.controls.nextButton : f.controls.backButton;
     if (button->isEnabled())
         f.clickButton(button);
     else
-        f.run(QString(c.button) == "btnNext" ? &TForm1::btnNextClick : &TForm1::btnBackClick,
-              button);
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), c.expectedIndex);
+        f.run(QString(c.button) == "nextButton" ? &PlayerHandlers::onNextClicked : &PlayerHandlers::onBackClicked);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), c.expectedIndex);
     if (*c.expectedFile) {
         EXPECT_EQ(f.device->openPath, f.path(c.expectedFile));
         EXPECT_EQ(f.device->mode(), MediaMode::Playing);
@@ -293,13 +292,13 @@ TEST_P(StepButtons, MoveOneEntryAndPlayIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StepButtons,
-    ::testing::Values(StepCase{"NextFromTheFirst", 0, "btnNext", 1, "b.wav"},
-                      StepCase{"BackFromTheLast", 2, "btnBack", 1, "b.wav"},
-                      StepCase{"NextWithNothingSelected", -1, "btnNext", 0, "a.wav"},
+    ::testing::Values(StepCase{"NextFromTheFirst", 0, "nextButton", 1, "b.wav"},
+                      StepCase{"BackFromTheLast", 2, "backButton", 1, "b.wav"},
+                      StepCase{"NextWithNothingSelected", -1, "nextButton", 0, "a.wav"},
                       // Past either end the selection stays and its file replays.
-                      StepCase{"NextFromTheLast", 2, "btnNext", 2, "c.wav"},
-                      StepCase{"BackFromTheFirst", 0, "btnBack", 0, "a.wav"},
-                      StepCase{"BackWithNothingSelected", -1, "btnBack", -1, ""}),
+                      StepCase{"NextFromTheLast", 2, "nextButton", 2, "c.wav"},
+                      StepCase{"BackFromTheFirst", 0, "backButton", 0, "a.wav"},
+                      StepCase{"BackWithNothingSelected", -1, "backButton", -1, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Next on the last entry and Back on the first replay that entry once, and
@@ -310,19 +309,19 @@ TEST(Stepping, PastEitherEndTheEntryReplaysAndTheRunGoesOnFromIt)
     const struct {
         const char *name;
         int row;
-        void (TForm1::*step)(QObject *);
+        void (PlayerHandlers::*step)();
         QStringList played; // every file opened from the step on
     } table[] = {
-        {"Next on the last", 2, &TForm1::btnNextClick, {"c.wav"}},
-        {"Back on the first", 0, &TForm1::btnBackClick, {"a.wav", "b.wav", "c.wav"}},
+        {"Next on the last", 2, &PlayerHandlers::onNextClicked, {"c.wav"}},
+        {"Back on the first", 0, &PlayerHandlers::onBackClicked, {"a.wav", "b.wav", "c.wav"}},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.name);
-        FormFixture f(kFiles);
+        WindowFixture f(kFiles);
         f.clickRow(row.row);
         f.device->calls.clear();
-        f.run(row.step, f.form->btnNext);
-        EXPECT_EQ(f.form->FileListBox1->ItemIndex(), row.row);
+        f.run(row.step);
+        EXPECT_EQ(f.controls.fileList->ItemIndex(), row.row);
         for (int i = 0; i < 5 && f.device->mode() == MediaMode::Playing; ++i) {
             f.device->finish();
             f.tick();
@@ -338,26 +337,26 @@ TEST(Stepping, PastEitherEndTheEntryReplaysAndTheRunGoesOnFromIt)
 
 TEST(Stepping, QuickNextsStopAtTheLastEntry)
 {
-    FormFixture f({"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"});
+    WindowFixture f({"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"});
     f.clickRow(0);
     f.device->calls.clear();
     for (int i = 0; i < 7; ++i)
-        f.clickButton(f.form->btnNext);
+        f.clickButton(f.controls.nextButton);
     QStringList opened;
     for (const QString &call : f.device->calls)
         if (call.startsWith("open "))
             opened << QFileInfo(call.mid(5)).fileName();
     EXPECT_EQ(opened, QStringList({"b.wav", "c.wav", "d.wav", "e.wav", "e.wav", "e.wav", "e.wav"}));
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 4);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 4);
 }
 
 TEST(Stepping, NextWhilePausedPlaysTheNewEntryInsteadOfResuming)
 {
-    FormFixture f(kFiles);
+    WindowFixture f(kFiles);
     f.clickRow(0);
-    f.clickButton(f.form->btnPause);
-    f.clickButton(f.form->btnNext);
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), 1);
+    f.clickButton(f.controls.pauseButton);
+    f.clickButton(f.controls.nextButton);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), 1);
     EXPECT_EQ(f.device->openPath, f.path("b.wav"));
     EXPECT_EQ(f.device->mode(), MediaMode::Playing);
     EXPECT_EQ(f.transportFlags(), "101");
@@ -365,14 +364,14 @@ TEST(Stepping, NextWhilePausedPlaysTheNewEntryInsteadOfResuming)
 
 TEST(Stepping, OnAnEmptyListBackAndNextShowTheDeviceError)
 {
-    FormFixture f({});
+    WindowFixture f({});
     f.device->failOpen("", "No file name given");
-    f.run(&TForm1::btnNextClick, f.form->btnNext);
-    f.run(&TForm1::btnBackClick, f.form->btnBack);
+    f.run(&PlayerHandlers::onNextClicked);
+    f.run(&PlayerHandlers::onBackClicked);
     EXPECT_EQ(f.shownErrors, QStringList({"No file name given.", "No file name given."}));
-    EXPECT_EQ(f.form->FileListBox1->ItemIndex(), -1);
+    EXPECT_EQ(f.controls.fileList->ItemIndex(), -1);
     // And the timer never advances on an empty list.
-    f.form->Gauge1->setProgress(100);
+    f.controls.progressGauge->setProgress(100);
     f.tick();
     EXPECT_EQ(f.shownErrors.size(), 2);
 }

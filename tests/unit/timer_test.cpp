@@ -3,7 +3,7 @@
 
 #include "ErrorBox.h"
 #include "EventDispatch.h"
-#include "TTimer.h"
+#include "TickTimer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -14,35 +14,30 @@ namespace {
 
 TEST(Timer, TicksEveryIntervalFromConstruction)
 {
-    TTimer timer(nullptr, 100);
+    TickTimer timer(nullptr, 100);
     EXPECT_EQ(timer.Interval(), 100);
     EXPECT_TRUE(timer.Enabled());
     int ticks = 0;
-    QObject *sender = nullptr;
-    timer.OnTimer = [&](QObject *from) {
-        ++ticks;
-        sender = from;
-    };
+    timer.OnTimer = [&] { ++ticks; };
     QElapsedTimer clock;
     clock.start();
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 1000);
     EXPECT_GE(clock.elapsed(), 250);
-    EXPECT_EQ(sender, &timer);
 }
 
 TEST(Timer, NoTicksWhileAnErrorBoxIsOpen)
 {
-    TTimer timer(nullptr, 10);
+    TickTimer timer(nullptr, 10);
     int ticks = 0;
     int ticksWhileOpen = -1;
-    timer.OnTimer = [&](QObject *) { ++ticks; };
+    timer.OnTimer = [&] { ++ticks; };
     // The box's own event loop runs timers, as QMessageBox::exec does.
     ErrorBox::setPresenter([&](const QString &) {
         const int before = ticks;
         QTest::qWait(200);
         ticksWhileOpen = ticks - before;
     });
-    dispatchEvent([](QObject *) { throw std::runtime_error("boom"); }, nullptr);
+    dispatchEvent([] { throw std::runtime_error("boom"); });
     ErrorBox::setPresenter({});
     EXPECT_EQ(ticksWhileOpen, 0);
     QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 1000);

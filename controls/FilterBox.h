@@ -4,22 +4,22 @@
 #include <QString>
 #include <QStringList>
 
-class TFileListBox;
+class FileList;
 
 // A drop-down list that cannot be edited. Its entries come from a filter text
 // of alternating descriptions and patterns ("WAV|*.WAV|MIDI|*.MID"); when the
 // user changes the entry, its pattern becomes the linked list's mask.
-class TFilterComboBox : public QComboBox {
+class FilterBox : public QComboBox {
     Q_OBJECT
 public:
-    explicit TFilterComboBox(QWidget *parent);
+    explicit FilterBox(QWidget *parent);
 
     void setFilter(const QString &filter);
     QString Filter() const { return filter; }
 
     // Linked once every control exists, so building the box writes no mask.
-    void setFileList(TFileListBox *list) { fileList = list; }
-    TFileListBox *FileList() const { return fileList; }
+    void setFileList(FileList *list) { fileList = list; }
+    FileList *LinkedList() const { return fileList; }
 
     QStringList descriptions() const;
     QStringList patterns() const { return entryPatterns; }
@@ -36,6 +36,6 @@ private:
 
     QString filter;
     QStringList entryPatterns;
-    TFileListBox *fileList = nullptr;
+    FileList *fileList = nullptr;
     bool entryChanged = false;
 };

@@ -1,4 +1,4 @@
-#include "TGauge.h"
+#include "ProgressGauge.h"
 
 #include "GaugeAccessible.h"
 
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-TGauge::TGauge(QWidget *parent) : QWidget(parent)
+ProgressGauge::ProgressGauge(QWidget *parent) : QWidget(parent)
 {
     static const bool accessibleAsProgressBar = [] {
         QAccessible::installFactory(gaugeAccessibleFactory);
@@ -19,7 +19,7 @@ TGauge::TGauge(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TGauge::setProgress(int percent)
+void ProgressGauge::setProgress(int percent)
 {
     const int clamped = std::clamp(percent, 0, 100);
     if (clamped == progress)
@@ -32,7 +32,7 @@ void TGauge::setProgress(int percent)
     }
 }
 
-void TGauge::paintEvent(QPaintEvent *)
+void ProgressGauge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRect frame = rect();

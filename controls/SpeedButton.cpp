@@ -1,4 +1,4 @@
-#include "TSpeedButton.h"
+#include "SpeedButton.h"
 
 #include "EventDispatch.h"
 #include "PixelGlyphEngine.h"
@@ -7,16 +7,16 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
-TSpeedButton::TSpeedButton(QWidget *parent) : QToolButton(parent)
+SpeedButton::SpeedButton(QWidget *parent) : QToolButton(parent)
 {
     setAutoRaise(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setFocusPolicy(Qt::NoFocus);
     // A disabled QToolButton emits no clicked(), so disabled buttons ignore clicks.
-    connect(this, &QToolButton::clicked, this, [this] { dispatchEvent(OnClick, this); });
+    connect(this, &QToolButton::clicked, this, [this] { dispatchEvent(OnClick); });
 }
 
-void TSpeedButton::setGlyph(const QImage &glyph)
+void SpeedButton::setGlyph(const QImage &glyph)
 {
     QImage image = glyph.convertToFormat(QImage::Format_ARGB32);
     if (!image.isNull()) {
@@ -37,7 +37,7 @@ void TSpeedButton::setGlyph(const QImage &glyph)
 // The face as the style draws it, and the glyph by its own engine: the
 // style would ask the icon for a picture of the glyph's size in device
 // pixels and smooth it at 150 %.
-void TSpeedButton::paintEvent(QPaintEvent *)
+void SpeedButton::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     QStyleOptionToolButton option;
@@ -57,10 +57,10 @@ void TSpeedButton::paintEvent(QPaintEvent *)
 }
 
 // The hint also names the button for screen readers: it shows no caption.
-void TSpeedButton::setHint(const QString &hint)
+void SpeedButton::setHint(const QString &hint)
 {
     setToolTip(hint);
     setAccessibleName(hint);
 }
 
-QString TSpeedButton::Hint() const { return toolTip(); }
+QString SpeedButton::Hint() const { return toolTip(); }

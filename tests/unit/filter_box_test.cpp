@@ -1,9 +1,9 @@
 // The filter box: entries cut from the filter text, and the list's mask
 // following the user's picks but not the filter being set.
 
+#include "FileList.h"
+#include "FilterBox.h"
 #include "QtPrinters.h"
-#include "TFileListBox.h"
-#include "TFilterComboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -32,7 +32,7 @@ TEST(FilterComboBox, EntriesAlternateDescriptionsAndPatterns)
         {"Text|*.txt", {"Text"}, {"*.txt"}},
         {"Text|*.txt|Odd", {"Text", "Odd"}, {"*.txt", ""}},
     };
-    TFilterComboBox box(nullptr);
+    FilterBox box(nullptr);
     EXPECT_FALSE(box.isEditable());
     for (const auto &row : table) {
         SCOPED_TRACE(row.filter.toStdString());
@@ -52,10 +52,10 @@ protected:
     void SetUp() override
     {
         auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(box = new TFilterComboBox(&window));
-        layout->addWidget(list = new TFileListBox(&window));
+        layout->addWidget(box = new FilterBox(&window));
+        layout->addWidget(list = new FileList(&window));
         list->setMask(QStringLiteral("*.WAV"));
-        list->OnChange = [this](QObject *) { ++reloads; };
+        list->OnChange = [this] { ++reloads; };
         box->setFileList(list);
         box->setFilter(kWindowFilter);
         window.show();
@@ -65,14 +65,14 @@ protected:
     }
 
     QWidget window;
-    TFilterComboBox *box;
-    TFileListBox *list;
+    FilterBox *box;
+    FileList *list;
     int reloads = 0;
 };
 
 TEST_F(LinkedFilter, SettingTheFilterWritesNoMask)
 {
-    EXPECT_EQ(box->FileList(), list);
+    EXPECT_EQ(box->LinkedList(), list);
     EXPECT_EQ(box->currentText(), QStringLiteral("All sound "));
     box->setFilter(kWindowFilter);
     box->setCurrentIndex(2);

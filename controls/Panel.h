@@ -3,8 +3,8 @@
 #include <QFrame>
 
 // A button-face panel with a raised one-pixel bevel and no caption.
-class TPanel : public QFrame {
+class Panel : public QFrame {
     Q_OBJECT
 public:
-    explicit TPanel(QWidget *parent);
+    explicit Panel(QWidget *parent);
 };

@@ -1,4 +1,4 @@
-#include "TFileListBox.h"
+#include "FileList.h"
 
 #include "EventDispatch.h"
 #include "FileListModel.h"
@@ -55,7 +55,7 @@ QString absoluteFolder(const QString &folder)
 // The list starts on the current directory with an empty mask, which lists
 // nothing: the window sets the mask next, and reading a large folder twice at
 // start-up would be wasted.
-TFileListBox::TFileListBox(QWidget *parent)
+FileList::FileList(QWidget *parent)
     : QListView(parent),
       model(new FileListModel(this)),
       directory(currentDirectory())
@@ -75,9 +75,9 @@ TFileListBox::TFileListBox(QWidget *parent)
     });
 }
 
-TFileListBox::~TFileListBox() = default;
+FileList::~FileList() = default;
 
-void TFileListBox::setDirectory(const QString &folder)
+void FileList::setDirectory(const QString &folder)
 {
     const QString absolute = absoluteFolder(folder);
     if (absolute == directory)
@@ -85,7 +85,7 @@ void TFileListBox::setDirectory(const QString &folder)
     showFolder(absolute, mask);
 }
 
-void TFileListBox::setMask(const QString &newMask)
+void FileList::setMask(const QString &newMask)
 {
     if (newMask == mask)
         return;
@@ -93,9 +93,9 @@ void TFileListBox::setMask(const QString &newMask)
     reload();
 }
 
-QString TFileListBox::FileName() const { return FileNameAt(ItemIndex()); }
+QString FileList::FileName() const { return FileNameAt(ItemIndex()); }
 
-QString TFileListBox::FileNameAt(int index) const
+QString FileList::FileNameAt(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
@@ -103,7 +103,7 @@ QString TFileListBox::FileNameAt(int index) const
     return directory + separator + model->names().at(index);
 }
 
-int TFileListBox::ItemIndex() const
+int FileList::ItemIndex() const
 {
     // The selection's ranges, not its list of indexes, which is built anew
     // at every call: the progress update asks at every tick.
@@ -111,7 +111,7 @@ int TFileListBox::ItemIndex() const
     return selected.isEmpty() ? -1 : selected.first().top();
 }
 
-void TFileListBox::setItemIndex(int index)
+void FileList::setItemIndex(int index)
 {
     // Past either end the selection stays: Next on the last entry and Back on
     // the first replay that entry instead of losing the user's place.
@@ -125,24 +125,24 @@ void TFileListBox::setItemIndex(int index)
     indexAtLastChange = ItemIndex();
 }
 
-int TFileListBox::Count() const { return int(model->names().size()); }
+int FileList::Count() const { return int(model->names().size()); }
 
-QStringList TFileListBox::Items() const { return model->names(); }
+QStringList FileList::Items() const { return model->names(); }
 
-void TFileListBox::Update() { reload(); }
+void FileList::Update() { reload(); }
 
-void TFileListBox::setItemHeight(int heightPx)
+void FileList::setItemHeight(int heightPx)
 {
     itemHeightPx = heightPx;
     delegate->setHeight(heightPx);
     scheduleDelayedItemsLayout();
 }
 
-void TFileListBox::setShowGlyphs(bool show) { model->setShowGlyphs(show); }
+void FileList::setShowGlyphs(bool show) { model->setShowGlyphs(show); }
 
-bool TFileListBox::ShowGlyphs() const { return model->showGlyphs(); }
+bool FileList::ShowGlyphs() const { return model->showGlyphs(); }
 
-void TFileListBox::mousePressEvent(QMouseEvent *event)
+void FileList::mousePressEvent(QMouseEvent *event)
 {
     // Only the left button selects; a right or middle click does nothing.
     if (event->button() != Qt::LeftButton)
@@ -155,7 +155,7 @@ void TFileListBox::mousePressEvent(QMouseEvent *event)
     QListView::mousePressEvent(event);
 }
 
-void TFileListBox::mouseMoveEvent(QMouseEvent *event)
+void FileList::mouseMoveEvent(QMouseEvent *event)
 {
     // Only a drag with the left button selects; moves without a button still
     // reach the view.
@@ -165,7 +165,7 @@ void TFileListBox::mouseMoveEvent(QMouseEvent *event)
     QListView::mouseMoveEvent(event);
 }
 
-void TFileListBox::mouseReleaseEvent(QMouseEvent *event)
+void FileList::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
@@ -175,21 +175,21 @@ void TFileListBox::mouseReleaseEvent(QMouseEvent *event)
     userSelectionChanged();
 }
 
-void TFileListBox::mouseDoubleClickEvent(QMouseEvent *event)
+void FileList::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     QListView::mouseDoubleClickEvent(event);
 }
 
-void TFileListBox::focusInEvent(QFocusEvent *event)
+void FileList::focusInEvent(QFocusEvent *event)
 {
     QListView::focusInEvent(event);
     // A click gives the focus before its press arrives here.
     focusTakenByClick = event->reason() == Qt::MouseFocusReason;
 }
 
-void TFileListBox::keyPressEvent(QKeyEvent *event)
+void FileList::keyPressEvent(QKeyEvent *event)
 {
     // With nothing selected (after a reload) End goes to the last entry, and
     // Home and Down to the first; Qt would count from its own current row.
@@ -210,7 +210,7 @@ void TFileListBox::keyPressEvent(QKeyEvent *event)
     userSelectionChanged();
 }
 
-QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelIndex &index,
+QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex &index,
                                                                    const QEvent *event) const
 {
     const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
@@ -220,7 +220,7 @@ QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelI
     return command;
 }
 
-void TFileListBox::showFolder(const QString &folder, const QString &newMask)
+void FileList::showFolder(const QString &folder, const QString &newMask)
 {
     QStringList names;
     const int error =
@@ -234,7 +234,7 @@ void TFileListBox::showFolder(const QString &folder, const QString &newMask)
     showNames(std::move(names));
 }
 
-void TFileListBox::reload()
+void FileList::reload()
 {
     QStringList names;
     if (FolderListing::read(toFileSystem(directory), FolderListing::patternsOf(mask), names) != 0)
@@ -242,22 +242,22 @@ void TFileListBox::reload()
     showNames(std::move(names));
 }
 
-void TFileListBox::showNames(QStringList names)
+void FileList::showNames(QStringList names)
 {
     // A model reset also drops the selection and the current row.
     model->setNames(std::move(names));
     raiseChange();
 }
 
-void TFileListBox::raiseChange()
+void FileList::raiseChange()
 {
     indexAtLastChange = ItemIndex();
-    dispatchEvent(OnChange, this);
+    dispatchEvent(OnChange);
 }
 
 // Only the user's own moves count; taking the selection away (Ctrl+Space) is
 // not a move to an entry.
-void TFileListBox::userSelectionChanged()
+void FileList::userSelectionChanged()
 {
     const int index = ItemIndex();
     if (index >= 0 && index != indexAtLastChange)

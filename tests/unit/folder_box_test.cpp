@@ -1,7 +1,7 @@
 // The folder box: OnAfterExit queued when the focus moves to another control
 // of the window, and the browse button putting a picked folder into the text.
 
-#include "TLMDBrowseEdit.h"
+#include "FolderBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,19 +17,16 @@
 namespace {
 
 // The folder box at its place in a window, next to a plain edit.
-class FolderBox : public ::testing::Test {
+class FolderBoxControl : public ::testing::Test {
 protected:
     void SetUp() override
     {
         window.resize(208, 60);
-        box = new TLMDBrowseEdit(&window);
+        box = new FolderBox(&window);
         box->setGeometry(0, 24, 104, 21);
         other = new QLineEdit(&window);
         other->setGeometry(104, 24, 104, 21);
-        box->OnAfterExit = [this](QObject *sender) {
-            EXPECT_EQ(sender, box);
-            exits.append(QApplication::focusWidget());
-        };
+        box->OnAfterExit = [this] { exits.append(QApplication::focusWidget()); };
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -38,13 +35,13 @@ protected:
     }
 
     QWidget window;
-    TLMDBrowseEdit *box;
+    FolderBox *box;
     QLineEdit *other;
     QList<QWidget *> exits;
 };
 
 // Edit and button fill the box inside its one-pixel line.
-TEST_F(FolderBox, EditAndButtonFillTheBoxAndOnlyTheEditTakesFocus)
+TEST_F(FolderBoxControl, EditAndButtonFillTheBoxAndOnlyTheEditTakesFocus)
 {
     EXPECT_EQ(box->focusProxy(), box->edit());
     EXPECT_EQ(box->browseButton()->focusPolicy(), Qt::NoFocus);
@@ -60,7 +57,7 @@ TEST_F(FolderBox, EditAndButtonFillTheBoxAndOnlyTheEditTakesFocus)
     EXPECT_EQ(box->edit()->text(), QStringLiteral("/music"));
 }
 
-TEST_F(FolderBox, AfterExitIsQueuedForFocusMovesWithinTheWindow)
+TEST_F(FolderBoxControl, AfterExitIsQueuedForFocusMovesWithinTheWindow)
 {
     const struct {
         Qt::FocusReason reason;
@@ -83,7 +80,7 @@ TEST_F(FolderBox, AfterExitIsQueuedForFocusMovesWithinTheWindow)
     }
 }
 
-TEST_F(FolderBox, TabAndClickIntoAnotherControlRunAfterExitOnce)
+TEST_F(FolderBoxControl, TabAndClickIntoAnotherControlRunAfterExitOnce)
 {
     QTest::keyClick(box->edit(), Qt::Key_Tab);
     EXPECT_TRUE(exits.isEmpty());
@@ -95,7 +92,7 @@ TEST_F(FolderBox, TabAndClickIntoAnotherControlRunAfterExitOnce)
     QTRY_COMPARE(exits, QList<QWidget *>{other});
 }
 
-TEST_F(FolderBox, AnotherWindowTakingTheFocusIsNoExit)
+TEST_F(FolderBoxControl, AnotherWindowTakingTheFocusIsNoExit)
 {
     QWidget second;
     second.show();
@@ -110,7 +107,7 @@ TEST_F(FolderBox, AnotherWindowTakingTheFocusIsNoExit)
     EXPECT_TRUE(box->edit()->hasFocus());
 }
 
-TEST_F(FolderBox, BrowseButtonPutsThePickedFolderIntoTheText)
+TEST_F(FolderBoxControl, BrowseButtonPutsThePickedFolderIntoTheText)
 {
     const struct {
         std::optional<QString> answer;
@@ -137,7 +134,7 @@ TEST_F(FolderBox, BrowseButtonPutsThePickedFolderIntoTheText)
 
 // The real dialog, answered by the test once it is up: folders only, no
 // title given, starting at the desktop folder, or at home without one.
-TEST_F(FolderBox, DesktopPickerStartsAtTheDesktopAndCancelChangesNothing)
+TEST_F(FolderBoxControl, DesktopPickerStartsAtTheDesktopAndCancelChangesNothing)
 {
     QTemporaryDir home;
     const QByteArray savedHome = qgetenv("HOME");

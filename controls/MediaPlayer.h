@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ControlEvent.h"
 #include "MediaDevice.h"
-#include "TNotifyEvent.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,11 +11,11 @@
 // The media device control. It is never shown: a video plays in a window of
 // the media framework's own. Assigning FileName only stores the path; Open
 // opens it. Destroying the control closes the open file.
-class TMediaPlayer : public QWidget {
+class MediaPlayer : public QWidget {
     Q_OBJECT
 public:
-    TMediaPlayer(QWidget *parent, std::unique_ptr<MediaDevice> device);
-    ~TMediaPlayer() override;
+    MediaPlayer(QWidget *parent, std::unique_ptr<MediaDevice> device);
+    ~MediaPlayer() override;
 
     QString FileName;
 
@@ -39,7 +39,7 @@ public:
     // Raised on the GUI thread soon after the open file ends on its own
     // (or stops part-way on an error). Like a timer tick, it does nothing
     // while an error box is open.
-    TNotifyEvent OnEnd;
+    ControlEvent OnEnd;
 
     // What the run does at the progress update's next tick. Only this order
     // advances; the gauge's 100 does not.

@@ -1,6 +1,6 @@
-#include "TPanel.h"
+#include "Panel.h"
 
-TPanel::TPanel(QWidget *parent) : QFrame(parent)
+Panel::Panel(QWidget *parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TNotifyEvent.h"
+#include "ControlEvent.h"
 
 #include <QListView>
 #include <QPointer>
@@ -14,11 +14,11 @@ class FileListRowDelegate;
 // Patterns match names ignoring case; regular files and links to them are
 // listed, sorted ignoring case, each once; folders, hidden names and special
 // files (FIFOs, sockets, devices) are not. Only one entry can be selected.
-class TFileListBox : public QListView {
+class FileList : public QListView {
     Q_OBJECT
 public:
-    explicit TFileListBox(QWidget *parent);
-    ~TFileListBox() override;
+    explicit FileList(QWidget *parent);
+    ~FileList() override;
 
     // The folder shown, as an absolute path without a trailing "/" (but "/").
     QString Directory() const { return directory; }
@@ -62,7 +62,7 @@ public:
     // Raised when the user moves the selection to an index other than the one
     // recorded at the previous OnChange, after every reload (nothing selected),
     // and when a write of FileName selects an entry.
-    TNotifyEvent OnChange;
+    ControlEvent OnChange;
 
     // A click into the list that takes the keyboard focus from this control
     // only moves the focus: leaving the folder box applies its text, and the

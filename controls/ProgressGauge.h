@@ -4,10 +4,10 @@
 
 // A horizontal bar filled from the left in black on white inside a one-pixel
 // border, with the percentage as centred text ("42%").
-class TGauge : public QWidget {
+class ProgressGauge : public QWidget {
     Q_OBJECT
 public:
-    explicit TGauge(QWidget *parent);
+    explicit ProgressGauge(QWidget *parent);
 
     // Clamped into 0 to 100; repaints only when the shown value changes.
     void setProgress(int percent);

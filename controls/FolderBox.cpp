@@ -1,4 +1,4 @@
-#include "TLMDBrowseEdit.h"
+#include "FolderBox.h"
 
 #include "EventDispatch.h"
 
@@ -57,7 +57,7 @@ bool movesWithinWindow(Qt::FocusReason reason)
 
 } // namespace
 
-TLMDBrowseEdit::TLMDBrowseEdit(QWidget *parent)
+FolderBox::FolderBox(QWidget *parent)
     : QWidget(parent),
       lineEdit(new QLineEdit(this)),
       button(new QToolButton(this)),
@@ -81,44 +81,44 @@ TLMDBrowseEdit::TLMDBrowseEdit(QWidget *parent)
     setFocusProxy(lineEdit);
     lineEdit->installEventFilter(this);
 
-    connect(button, &QToolButton::clicked, this, &TLMDBrowseEdit::browse);
+    connect(button, &QToolButton::clicked, this, &FolderBox::browse);
 }
 
-void TLMDBrowseEdit::setCaretBlinkRate(int halfPeriodMs)
+void FolderBox::setCaretBlinkRate(int halfPeriodMs)
 {
     // Qt counts one whole blink, on and off. Only this box shows a caret, so
     // the application's setting is its own.
     QApplication::setCursorFlashTime(2 * halfPeriodMs);
 }
 
-void TLMDBrowseEdit::paintEvent(QPaintEvent *)
+void FolderBox::paintEvent(QPaintEvent *)
 {
     // A single lowered line, whatever the style draws for an edit.
     QPainter painter(this);
     qDrawShadePanel(&painter, rect(), palette(), true, 1);
 }
 
-QString TLMDBrowseEdit::Text() const { return lineEdit->text(); }
+QString FolderBox::Text() const { return lineEdit->text(); }
 
-void TLMDBrowseEdit::setText(const QString &text) { lineEdit->setText(text); }
+void FolderBox::setText(const QString &text) { lineEdit->setText(text); }
 
-void TLMDBrowseEdit::setFolderPicker(FolderPicker picker)
+void FolderBox::setFolderPicker(FolderPicker picker)
 {
     folderPicker = picker ? std::move(picker) : FolderPicker(pickFolderFromDesktop);
 }
 
-bool TLMDBrowseEdit::eventFilter(QObject *watched, QEvent *event)
+bool FolderBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lineEdit && event->type() == QEvent::FocusOut
         && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason())) {
         // Queued, so the handler runs once the focus has reached the other control.
         QMetaObject::invokeMethod(
-            this, [this] { dispatchEvent(OnAfterExit, this); }, Qt::QueuedConnection);
+            this, [this] { dispatchEvent(OnAfterExit); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TLMDBrowseEdit::browse()
+void FolderBox::browse()
 {
     if (const std::optional<QString> folder = folderPicker(window()))
         setText(*folder);

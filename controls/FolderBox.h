@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TNotifyEvent.h"
+#include "ControlEvent.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,10 +15,10 @@ class QToolButton;
 // and puts its path into the text; it applies nothing. When the keyboard
 // focus leaves the edit for another control of the window, OnAfterExit is
 // queued and runs once the focus has moved.
-class TLMDBrowseEdit : public QWidget {
+class FolderBox : public QWidget {
     Q_OBJECT
 public:
-    explicit TLMDBrowseEdit(QWidget *parent);
+    explicit FolderBox(QWidget *parent);
 
     QString Text() const;
     void setText(const QString &text);
@@ -34,7 +34,7 @@ public:
     using FolderPicker = std::function<std::optional<QString>(QWidget *parent)>;
     void setFolderPicker(FolderPicker picker);
 
-    TNotifyEvent OnAfterExit;
+    ControlEvent OnAfterExit;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,7 +1,7 @@
 // Writing the list's FileName: a typed path moves the list to a folder, to a
 // folder with a pattern, or to a file, which it then selects.
 
-#include "TFileListBox.h"
+#include "FileList.h"
 
 #include "FileNames.h"
 #include "FilePaths.h"
@@ -25,7 +25,7 @@ void changeDirectory(const QString &folder)
 
 } // namespace
 
-void TFileListBox::setFileName(const QString &typed)
+void FileList::setFileName(const QString &typed)
 {
     // Compared as Linux compares names: two names that differ in case are
     // two files.
@@ -54,7 +54,7 @@ void TFileListBox::setFileName(const QString &typed)
 
 // Shows the folder with the mask and makes it the current directory; on any
 // failure the list and the current directory stay as they were.
-void TFileListBox::moveTo(const QString &folder, const QString &newMask)
+void FileList::moveTo(const QString &folder, const QString &newMask)
 {
     const QString previous = currentDirectory();
     changeDirectory(folder);

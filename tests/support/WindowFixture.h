@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FakeMediaDevice.h"
+#include "PlayerControls.h"
+#include "PlayerHandlers.h"
+#include "PlayerWindow.h"
 #include "QtPrinters.h"
-#include "TForm1.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,18 +14,18 @@
 // The real window over a scripted device, started in a folder of its own
 // with the given (empty) files, shown offscreen. Error boxes are recorded
 // instead of shown. The timer is off unless asked for: tests tick themselves.
-class FormFixture {
+class WindowFixture {
 public:
     enum class Clock { Off, Running };
-    explicit FormFixture(const QStringList &files, Clock clock = Clock::Off);
-    ~FormFixture();
+    explicit WindowFixture(const QStringList &files, Clock clock = Clock::Off);
+    ~WindowFixture();
 
     QString path(const QString &name) const { return folder.filePath(name); }
     void clickRow(int row);
-    void clickButton(class TSpeedButton *button);
+    void clickButton(class SpeedButton *button);
     void pressKey(Qt::Key key);
     // Runs a handler as a control does, so its error is shown.
-    void run(void (TForm1::*handler)(QObject *), QObject *sender);
+    void run(void (PlayerHandlers::*handler)());
     // One timer tick, as the timer delivers it.
     void tick();
     // Pause, Play, Stop enabled flags as "011"-style text.
@@ -31,7 +33,9 @@ public:
 
     QTemporaryDir folder;
     FakeMediaDevice *device = nullptr;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<PlayerWindow> window;
+    // The window's controls.
+    PlayerControls controls;
     QStringList shownErrors;
 
 private:

@@ -1,14 +1,14 @@
-#include "TFilterComboBox.h"
+#include "FilterBox.h"
 
 #include "EventDispatch.h"
+#include "FileList.h"
 #include "FilterEntries.h"
-#include "TFileListBox.h"
 
 #include <QWheelEvent>
 
 #include <utility>
 
-TFilterComboBox::TFilterComboBox(QWidget *parent) : QComboBox(parent)
+FilterBox::FilterBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);
     // A wheel notch over the box neither takes the focus nor changes the entry.
@@ -18,10 +18,10 @@ TFilterComboBox::TFilterComboBox(QWidget *parent) : QComboBox(parent)
     // the entry already shown, which must write nothing. Qt reports the
     // change of entry first.
     connect(this, &QComboBox::currentIndexChanged, this, [this] { entryChanged = true; });
-    connect(this, &QComboBox::activated, this, &TFilterComboBox::userPickedEntry);
+    connect(this, &QComboBox::activated, this, &FilterBox::userPickedEntry);
 }
 
-void TFilterComboBox::wheelEvent(QWheelEvent *event)
+void FilterBox::wheelEvent(QWheelEvent *event)
 {
     if (!hasFocus()) {
         event->ignore();
@@ -30,7 +30,7 @@ void TFilterComboBox::wheelEvent(QWheelEvent *event)
     QComboBox::wheelEvent(event);
 }
 
-void TFilterComboBox::setFilter(const QString &newFilter)
+void FilterBox::setFilter(const QString &newFilter)
 {
     filter = newFilter;
     QStringList shown;
@@ -45,7 +45,7 @@ void TFilterComboBox::setFilter(const QString &newFilter)
     entryChanged = false;
 }
 
-QStringList TFilterComboBox::descriptions() const
+QStringList FilterBox::descriptions() const
 {
     QStringList shown;
     for (int i = 0; i < count(); ++i)
@@ -53,16 +53,14 @@ QStringList TFilterComboBox::descriptions() const
     return shown;
 }
 
-QString TFilterComboBox::Mask() const { return entryPatterns.value(currentIndex()); }
+QString FilterBox::Mask() const { return entryPatterns.value(currentIndex()); }
 
-void TFilterComboBox::userPickedEntry(int index)
+void FilterBox::userPickedEntry(int index)
 {
     if (!std::exchange(entryChanged, false))
         return;
-    dispatchEvent(
-        [this, index](QObject *) {
-            if (fileList)
-                fileList->setMask(entryPatterns.value(index));
-        },
-        this);
+    dispatchEvent([this, index] {
+        if (fileList)
+            fileList->setMask(entryPatterns.value(index));
+    });
 }
