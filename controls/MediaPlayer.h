@@ -56,6 +56,10 @@ public:
     RunOrder Run = RunOrder::None;
 
 private:
+    void onDeviceFailure(const PlaybackError &error);
+
     std::unique_ptr<MediaDevice> media;
     bool endTaken = false;
+    // The run's order when the open now under way was asked for.
+    RunOrder runAtOpen = RunOrder::None;
 };

@@ -45,6 +45,8 @@ bool DeferredMediaDevice::tryLoad()
         device.reset(entry());
         if (endListener)
             device->setEndListener(endListener);
+        if (failureListener)
+            device->setFailureListener(failureListener);
         if (prepared)
             device->prepareNext(*prepared);
         return true;
@@ -112,3 +114,12 @@ void DeferredMediaDevice::prepareNext(const QString &path)
     else
         prepared = path;
 }
+
+void DeferredMediaDevice::setFailureListener(std::function<void(const PlaybackError &)> listener)
+{
+    failureListener = std::move(listener);
+    if (device)
+        device->setFailureListener(failureListener);
+}
+
+bool DeferredMediaDevice::settling() const { return device && device->settling(); }

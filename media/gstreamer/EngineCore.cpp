@@ -10,7 +10,7 @@ void EngineCore::publish(std::uint64_t done)
     EngineSnapshot next;
     next.mode = pipeline.mode();
     next.positionMs = pipeline.positionMs();
-    next.lengthMs = pipeline.isOpen() ? pipeline.lengthMs() : 0;
+    next.lengthMs = pipeline.peekLengthMs();
     std::optional<PlaybackError> error = pipeline.takePlaybackError();
     if (!error)
         error = std::exchange(refused, std::nullopt);
@@ -56,6 +56,12 @@ void EngineCore::toWindow(std::function<void()> task)
     const std::lock_guard guard(windowLock);
     if (window)
         QMetaObject::invokeMethod(window, std::move(task), Qt::QueuedConnection);
+}
+
+void EngineCore::windowIs(QObject *side)
+{
+    const std::lock_guard guard(windowLock);
+    window = side;
 }
 
 void EngineCore::windowGone()

@@ -45,10 +45,15 @@ struct EngineCore {
 
     // Runs a task on the window's thread, unless the device is gone.
     void toWindow(std::function<void()> task);
+    void windowIs(QObject *window);
     void windowGone();
 
     Pipeline pipeline;
     std::atomic<bool> refreshQueued{false};
+    // The last open posted, and whether an open runs now (a stuck one is
+    // left behind by the next open).
+    std::atomic<std::uint64_t> latestOpen{0};
+    std::atomic<bool> runningOpen{false};
 
 private:
     mutable std::mutex lock;

@@ -27,11 +27,20 @@ EngineThread::~EngineThread()
     thread.detach();
 }
 
-void EngineThread::post(std::function<void()> task)
+void EngineThread::post(std::function<void()> task) { poster()(std::move(task)); }
+
+std::function<void(std::function<void()>)> EngineThread::poster() const
 {
-    const std::lock_guard guard(queue->lock);
-    queue->tasks.push_back(std::move(task));
-    queue->changed.notify_all();
+    return [weak = std::weak_ptr<Queue>(queue)](std::function<void()> task) {
+        const std::shared_ptr<Queue> queue = weak.lock();
+        if (!queue)
+            return;
+        const std::lock_guard guard(queue->lock);
+        if (queue->finished)
+            return;
+        queue->tasks.push_back(std::move(task));
+        queue->changed.notify_all();
+    };
 }
 
 bool EngineThread::idle() const
@@ -57,5 +66,14 @@ void EngineThread::run(const std::shared_ptr<Queue> &queue)
         queue->running = false;
     }
     queue->finished = true;
+    std::shared_ptr<void> kept = std::move(queue->kept);
     queue->changed.notify_all();
+    guard.unlock();
+    kept.reset();
+}
+
+void EngineThread::keepUntilEnd(std::shared_ptr<void> kept)
+{
+    const std::lock_guard guard(queue->lock);
+    queue->kept = std::move(kept);
 }

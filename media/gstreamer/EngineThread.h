@@ -24,8 +24,14 @@ public:
 
     // Any thread.
     void post(std::function<void()> task);
+    // The same, for those who may outlive this object (a stuck thread's own
+    // pipeline): posted once the thread has ended, a task never runs.
+    std::function<void(std::function<void()>)> poster() const;
     // Any thread: nothing is posted and nothing runs.
     bool idle() const;
+    // Keeps what the tasks work on until the thread ends, when it goes on
+    // the thread itself: tasks streaming threads post may still name it.
+    void keepUntilEnd(std::shared_ptr<void> kept);
     bool onThisThread() const { return std::this_thread::get_id() == id; }
 
     static constexpr int quitWaitMs = 800;
@@ -38,6 +44,7 @@ private:
         bool running = false;
         bool quitting = false;
         bool finished = false;
+        std::shared_ptr<void> kept;
     };
     static void run(const std::shared_ptr<Queue> &queue);
 

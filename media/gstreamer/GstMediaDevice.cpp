@@ -5,16 +5,46 @@
 #include "EngineThread.h"
 #include "PlayerError.h"
 
-#include <future>
+#include <algorithm>
 
-GstMediaDevice::GstMediaDevice(MediaSinks sinks) : thread(std::make_unique<EngineThread>())
+// One engine: its thread, and what the thread works on and publishes.
+struct EngineSlot {
+    std::unique_ptr<EngineThread> thread;
+    std::shared_ptr<EngineCore> core;
+};
+
+namespace {
+
+std::unique_ptr<EngineSlot> startEngine(const MediaSinks &sinks, QObject *window)
 {
-    EngineThread *engine = thread.get();
-    core = std::make_shared<EngineCore>(std::move(sinks), [engine](std::function<void()> task) { engine->post(std::move(task)); });
-    core->window = &windowSide;
+    auto slot = std::make_unique<EngineSlot>();
+    slot->thread = std::make_unique<EngineThread>();
+    slot->core = std::make_shared<EngineCore>(sinks, slot->thread->poster());
+    slot->core->windowIs(window);
+    slot->thread->keepUntilEnd(slot->core);
+    return slot;
+}
+
+// Winds an engine up: its pipeline is torn down on its own thread, after
+// every command posted before; its notices reach nobody any more.
+void windUp(EngineSlot &slot)
+{
+    slot.core->windowGone();
+    slot.thread->post([core = slot.core] {
+        core->pipeline.close();
+        core->pipeline.teardown();
+    });
+}
+
+} // namespace
+
+GstMediaDevice::GstMediaDevice(MediaSinks s) : sinks(std::move(s)), engine(startEngine(sinks, &windowSide))
+{
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &windowSide, [this] { onWatchdog(); });
     // The end reaches the window through its own side, which checks it is
     // still news when it arrives.
-    core->pipeline.setEndListener([raw = core.get(), this] {
+    engine->core->pipeline.setEndListener([raw = engine->core.get(), this] {
         raw->publish();
         raw->toWindow([this] { onEnded(); });
     });
@@ -22,29 +52,32 @@ GstMediaDevice::GstMediaDevice(MediaSinks sinks) : thread(std::make_unique<Engin
 
 GstMediaDevice::~GstMediaDevice()
 {
-    core->windowGone();
-    // The pipeline is torn down on the engine's thread, after every command
-    // posted before; the thread's end waits for it only so long.
-    thread->post([core = core] {
-        core->pipeline.close();
-        core->pipeline.teardown();
-    });
-    thread.reset();
+    windUp(*engine);
+    for (auto &left : stuck)
+        left->core->windowGone();
+    // Each thread's end waits for it only so long; a stuck one is left.
+    engine.reset();
+    stuck.clear();
 }
 
 void GstMediaDevice::warmUp()
 {
-    thread->post([core = core] {
+    engine->thread->post([core = engine->core] {
         if (!core->pipeline.built())
             core->pipeline.build();
     });
 }
 
-std::uint64_t GstMediaDevice::command(const char *name, std::function<void(EngineCore &)> task)
+void GstMediaDevice::command(const char *name, std::function<void(EngineCore &)> task)
 {
     const std::uint64_t number = ++sent;
     qCDebug(engineLog) << "command" << number << name;
-    thread->post([this, core = core, number, name, task = std::move(task)] {
+    engine->thread->post([this, core = engine->core, number, name, task = std::move(task)] {
+        // After an open that failed nothing is open: the failure was told.
+        if (!core->pipeline.isOpen()) {
+            core->publish(number);
+            return;
+        }
         try {
             task(*core);
         } catch (const PlayerError &error) {
@@ -56,7 +89,7 @@ std::uint64_t GstMediaDevice::command(const char *name, std::function<void(Engin
         }
         core->publish(number);
     });
-    return number;
+    watch();
 }
 
 void GstMediaDevice::requireOpen() const
@@ -65,42 +98,86 @@ void GstMediaDevice::requireOpen() const
         throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
 }
 
+void GstMediaDevice::replaceStuckEngine()
+{
+    std::erase_if(stuck, [](const std::unique_ptr<EngineSlot> &left) { return left->thread->idle(); });
+    if (!engine->core->runningOpen || int(stuck.size()) >= kMostStuckEngines)
+        return;
+    qCInfo(engineLog) << "an open does not return; a new engine takes over";
+    windUp(*engine);
+    stuck.push_back(std::move(engine));
+    engine = startEngine(sinks, &windowSide);
+    engine->core->pipeline.setEndListener([raw = engine->core.get(), this] {
+        raw->publish();
+        raw->toWindow([this] { onEnded(); });
+    });
+}
+
 void GstMediaDevice::open(const QString &path)
 {
-    auto result = std::make_shared<std::promise<void>>();
-    std::future<void> opening = result->get_future();
+    replaceStuckEngine();
     const std::uint64_t number = ++sent;
     qCDebug(engineLog) << "command" << number << "open" << path;
-    thread->post([core = core, number, path, result] {
+    EngineCore &current = *engine->core;
+    current.latestOpen = number;
+    engine->thread->post([this, core = engine->core, number, path] {
+        // A later open makes this one old news before it starts.
+        if (core->latestOpen > number) {
+            core->publish(number);
+            return;
+        }
         core->clearEnd();
-        std::exception_ptr failure;
+        std::optional<PlaybackError> failure;
+        core->runningOpen = true;
         try {
             core->pipeline.open(path);
-        } catch (...) {
-            failure = std::current_exception();
+        } catch (const PlayerError &error) {
+            failure = PlaybackError{error.message(), dynamic_cast<const SoundOutputError *>(&error) != nullptr};
         }
+        core->runningOpen = false;
         core->publish(number);
-        if (failure)
-            result->set_exception(failure);
-        else
-            result->set_value();
+        if (failure) {
+            qCDebug(engineLog) << "open" << number << "failed:" << failure->message;
+            core->toWindow([this, number, failure] { onOpenFailed(number, *failure); });
+        }
     });
-    modeSetBy = endClearedBy = number;
+    opened = true;
+    openNumber = number;
+    openName = path;
+    asked = MediaMode::Stopped;
+    modeSetBy = endClearedBy = positionSetBy = number;
+    watch();
+}
+
+void GstMediaDevice::onOpenFailed(std::uint64_t number, const PlaybackError &error)
+{
+    // Another file was asked for since, or the window gave up on this one.
+    if (number != openNumber || !opened)
+        return;
     opened = false;
     asked = MediaMode::NotReady;
-    opening.get();
-    opened = true;
-    asked = MediaMode::Stopped;
+    fail(error);
+}
+
+void GstMediaDevice::fail(const PlaybackError &error)
+{
+    if (failureListener)
+        failureListener(error);
 }
 
 void GstMediaDevice::close()
 {
     opened = false;
     asked = MediaMode::NotReady;
-    modeSetBy = endClearedBy = command("close", [](EngineCore &core) {
-        core.clearEnd();
-        core.pipeline.close();
+    const std::uint64_t number = ++sent;
+    qCDebug(engineLog) << "command" << number << "close";
+    engine->thread->post([core = engine->core, number] {
+        core->clearEnd();
+        core->pipeline.close();
+        core->publish(number);
     });
+    modeSetBy = endClearedBy = number;
+    watch();
 }
 
 bool GstMediaDevice::isOpen() const { return opened; }
@@ -109,15 +186,16 @@ void GstMediaDevice::play()
 {
     requireOpen();
     // Play at the end starts again from the start, which the window shows at once.
-    const EngineSnapshot known = core->snapshot();
+    const EngineSnapshot known = engine->core->snapshot();
     const bool rewinds = hasEnded() || (known.lengthMs > 0 && known.positionMs >= known.lengthMs);
     asked = MediaMode::Playing;
-    modeSetBy = endClearedBy = command("play", [](EngineCore &core) {
+    command("play", [](EngineCore &core) {
         core.clearEnd();
         core.pipeline.play();
     });
+    modeSetBy = endClearedBy = sent;
     if (rewinds)
-        positionSetBy = modeSetBy;
+        positionSetBy = sent;
 }
 
 void GstMediaDevice::pause()
@@ -125,24 +203,26 @@ void GstMediaDevice::pause()
     requireOpen();
     const MediaMode now = mode();
     asked = now == MediaMode::Playing ? MediaMode::Paused : now == MediaMode::Paused ? MediaMode::Playing : now;
-    modeSetBy = command("pause", [](EngineCore &core) { core.pipeline.pause(); });
+    command("pause", [](EngineCore &core) { core.pipeline.pause(); });
+    modeSetBy = sent;
 }
 
 void GstMediaDevice::stop()
 {
     requireOpen();
     asked = MediaMode::Stopped;
-    modeSetBy = endClearedBy = command("stop", [](EngineCore &core) {
+    command("stop", [](EngineCore &core) {
         core.clearEnd();
         core.pipeline.stop();
     });
+    modeSetBy = endClearedBy = sent;
 }
 
 MediaMode GstMediaDevice::mode() const
 {
     if (!opened)
         return MediaMode::NotReady;
-    const EngineSnapshot known = core->snapshot();
+    const EngineSnapshot known = engine->core->snapshot();
     return known.done < modeSetBy ? asked : known.mode;
 }
 
@@ -150,34 +230,36 @@ std::int32_t GstMediaDevice::positionMs() const
 {
     if (!opened)
         return 0;
+    EngineCore &core = *engine->core;
     // Asked for afresh on the engine's thread: the sound server's sink takes
     // the server's lock to answer, which the window must never wait for.
-    if (!core->refreshQueued.exchange(true))
-        thread->post([core = core] {
+    if (!core.refreshQueued.exchange(true))
+        engine->thread->post([core = engine->core] {
             core->refreshQueued = false;
             core->publish();
         });
-    const EngineSnapshot known = core->snapshot();
+    const EngineSnapshot known = core.snapshot();
     return known.done < positionSetBy ? 0 : known.positionMs;
 }
 
 std::int32_t GstMediaDevice::lengthMs() const
 {
     requireOpen();
-    return core->snapshot().lengthMs;
+    const EngineSnapshot known = engine->core->snapshot();
+    return known.done < openNumber ? 0 : known.lengthMs;
 }
 
 bool GstMediaDevice::hasEnded() const
 {
     if (!opened)
         return false;
-    const EngineSnapshot known = core->snapshot();
+    const EngineSnapshot known = engine->core->snapshot();
     return known.done >= endClearedBy && known.ended;
 }
 
 std::optional<PlaybackError> GstMediaDevice::takePlaybackError()
 {
-    EngineSnapshot known = core->snapshot();
+    EngineSnapshot known = engine->core->snapshot();
     if (!opened || known.done < endClearedBy || known.errorNumber <= errorsTaken || !known.error)
         return std::nullopt;
     errorsTaken = known.errorNumber;
@@ -185,6 +267,11 @@ std::optional<PlaybackError> GstMediaDevice::takePlaybackError()
 }
 
 void GstMediaDevice::setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
+
+void GstMediaDevice::setFailureListener(std::function<void(const PlaybackError &)> listener)
+{
+    failureListener = std::move(listener);
+}
 
 void GstMediaDevice::onEnded()
 {
@@ -194,7 +281,7 @@ void GstMediaDevice::onEnded()
 
 void GstMediaDevice::prepareNext(const QString &path)
 {
-    thread->post([core = core, path] {
+    engine->thread->post([core = engine->core, path] {
         // The hand-over's moment is read from the position as it is now.
         core->pipeline.positionMs();
         core->pipeline.prepareNext(path);
@@ -203,4 +290,42 @@ void GstMediaDevice::prepareNext(const QString &path)
 
 // What streaming threads posted before counts too: once settled, nothing
 // the engine knows waits to be told.
-bool GstMediaDevice::settling() const { return core->snapshot().done < sent || !thread->idle(); }
+bool GstMediaDevice::settling() const { return engine->core->snapshot().done < sent || !engine->thread->idle(); }
+
+void GstMediaDevice::watch()
+{
+    if (watchdog.isActive())
+        return;
+    watched = sent;
+    watchdog.start(watched == openNumber ? kOpenAnswerMs : kAnswerMs);
+}
+
+// A command still unanswered: an open is given up as a file that did not
+// open, anything else as the sound output not answering, which ends the run;
+// the command still completes if the engine ever gets to it.
+void GstMediaDevice::onWatchdog()
+{
+    const std::uint64_t done = engine->core->snapshot().done;
+    if (done >= sent) {
+        stallTold = false;
+        return;
+    }
+    if (done >= watched) {
+        stallTold = false;
+        watch();
+        return;
+    }
+    if (openNumber > done && openNumber <= watched && opened) {
+        qCInfo(engineLog) << "open" << openNumber << "does not answer";
+        onOpenFailed(openNumber, {QStringLiteral("%1: The file did not open within %2 seconds")
+                                      .arg(openName)
+                                      .arg(kOpenAnswerMs / 1000 - 1),
+                                  false});
+    } else if (!stallTold) {
+        qCInfo(engineLog) << "command" << watched << "does not answer";
+        stallTold = true;
+        fail({QStringLiteral("The sound output does not answer"), true});
+    }
+    watched = sent;
+    watchdog.start(kAnswerMs);
+}

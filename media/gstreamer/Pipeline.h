@@ -47,6 +47,10 @@ public:
     MediaMode mode() const;
     std::int32_t positionMs() const;
     std::int32_t lengthMs() const;
+    // The same, without keeping what the pipeline answers: right after a
+    // hand-over the sinks still play the file before, and a length kept then
+    // would make play take a position of that file for this one's end.
+    std::int32_t peekLengthMs() const;
     bool hasEnded() const { return endToReport; }
     std::optional<PlaybackError> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
     void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }

@@ -6,6 +6,7 @@
 #include <gst/pbutils/pbutils.h>
 
 #include "PipelineShared.h"
+#include "EngineLog.h"
 #include "FileChecks.h"
 #include "SinkErrors.h"
 
@@ -37,7 +38,9 @@ GstBusSyncReply Pipeline::onBusMessage(GstBus *, GstMessage *message, gpointer d
 void Pipeline::onAboutToFinish(GstElement *playbin, gpointer data)
 {
     auto *self = static_cast<Pipeline *>(data);
+    qCDebug(engineLog) << "about-to-finish: asked";
     const QByteArray path = self->handOver.ask();
+    qCDebug(engineLog) << "about-to-finish: answered" << path;
     if (path.isEmpty())
         return;
     GstOwned<gchar> uri(gst_filename_to_uri(path.constData(), nullptr));

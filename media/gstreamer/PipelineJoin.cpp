@@ -4,6 +4,7 @@
 #include "Pipeline.h"
 
 #include "PipelineShared.h"
+#include "EngineLog.h"
 #include "FileChecks.h"
 #include "FileNames.h"
 #include "MidiRendering.h"
@@ -20,6 +21,7 @@ void Pipeline::reachEnd(PipelinePhase end)
 
 void Pipeline::join()
 {
+    qCDebug(engineLog) << "join:" << handOver.taken();
     runningPath = handOver.taken();
     reachEnd(PipelinePhase::HandedOver);
     // The window no longer wants what was taken (the list was reloaded or
@@ -77,6 +79,7 @@ void Pipeline::prepareNext(const QString &path)
         return;
     const bool follows =
         wish == UserWish::Playing && !hasVideo && outputFormat != OutputFormat::AsTheFile && !next.isEmpty() && mayFollowWithoutGap(next);
+    qCDebug(engineLog) << "hand-over: answered at" << lastPositionMs << "of" << earliestEndMs() << (follows ? next : QByteArray());
     handOver.answer(follows ? next : QByteArray());
 }
 

@@ -205,3 +205,13 @@ std::int32_t Pipeline::lengthMs() const
     }
     return std::max(knownLengthMs, 0);
 }
+
+std::int32_t Pipeline::peekLengthMs() const
+{
+    if (phase == PipelinePhase::Closed)
+        return 0;
+    if (knownLengthMs >= 0)
+        return knownLengthMs;
+    gint64 ns = 0;
+    return gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) ? clampToMs(ns) : 0;
+}

@@ -84,7 +84,7 @@ TEST_P(OperationByState, FollowsTheTable)
     int endNotices = 0;
     device.setEndListener([&] { ++endNotices; });
 
-    device.open(file);
+    openSettled(device, file);
     EXPECT_TRUE(device.isOpen());
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
     EXPECT_EQ(device.positionMs(), 0);
@@ -202,20 +202,20 @@ TEST_P(RefusedInput, RaisesItsReasonAndLeavesNoFileOpen)
     const BadInput &input = GetParam();
     const QString good = path(QStringLiteral("good.wav"));
     writeTone(good, 440, 200);
-    device.open(good);
+    openSettled(device, good);
     const QString file = path(QString::fromLatin1(input.fileName));
     input.make(file);
 
     QElapsedTimer timer;
     timer.start();
-    const QString error = errorOf([&] { device.open(file); });
+    const QString error = openFailure(device, file);
     EXPECT_LT(timer.elapsed(), kPromptMs) << "never hangs";
     EXPECT_EQ(error, file + QStringLiteral(": ") + QString::fromUtf8(input.message));
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(device.mode(), MediaMode::NotReady);
     EXPECT_EQ(errorOf([&] { device.play(); }), QString::fromLatin1(kNoDeviceOpen));
 
-    device.open(good);
+    openSettled(device, good);
     EXPECT_EQ(device.lengthMs(), 200) << "the device still opens the next file";
 }
 
@@ -274,7 +274,7 @@ TEST_F(DeviceTest, PlaysAMidiFileWithChunksOfUnknownKinds)
     bytes.insert(14, unknown); // after the header
     bytes.append(QByteArray("ZZZZ") + QByteArray::fromHex("00000000"));
     writeBytes(file, bytes);
-    device.open(file);
+    openSettled(device, file);
     EXPECT_NEAR(device.lengthMs(), 600 + kMidiTailMaxMs, 50);
     device.play();
     EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 600 + kMidiTailMaxMs + kPromptMs));
@@ -288,7 +288,7 @@ TEST_F(DeviceTest, RefusesAFileItCannotRead)
     const QString file = path(QStringLiteral("locked.wav"));
     writeTone(file, 440, 200);
     ASSERT_EQ(chmod(toFileSystem(file).constData(), 0), 0);
-    EXPECT_EQ(errorOf([&] { device.open(file); }), file + QStringLiteral(": Permission denied"));
+    EXPECT_EQ(openFailure(device, file), file + QStringLiteral(": Permission denied"));
     EXPECT_FALSE(device.isOpen());
 }
 
@@ -301,7 +301,7 @@ TEST_P(AwkwardName, Plays)
     writeTone(file, 440, 300);
     struct stat written {};
     ASSERT_EQ(::stat(toFileSystem(file).constData(), &written), 0);
-    device.open(file);
+    openSettled(device, file);
     EXPECT_EQ(device.lengthMs(), 300);
     device.play();
     ASSERT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 300 + kPromptMs));
@@ -330,7 +330,7 @@ TEST_P(WavFormat, PlaysForItsWholeLength)
     const QString file = path(QStringLiteral("sound.wav"));
     writeWav(file, layout);
     const double writtenMs = wavDurationMs(layout);
-    device.open(file);
+    openSettled(device, file);
     EXPECT_NEAR(device.lengthMs(), writtenMs, 3);
     QElapsedTimer played;
     played.start();
@@ -397,7 +397,7 @@ TEST(PlaybackError, EndsPlaybackAndIsHandedOutOnce)
                                      QStringLiteral("fakesink sync=true")});
     int endNotices = 0;
     device.setEndListener([&] { ++endNotices; });
-    device.open(file);
+    openSettled(device, file);
     device.play();
     ASSERT_TRUE(pumpUntil([&] { return endNotices == 1; }, 1000 + kPromptMs));
     EXPECT_TRUE(device.hasEnded());
@@ -419,14 +419,14 @@ TEST_F(DeviceTest, AnEndOfTheFileBeforeIsNotReportedForTheNext)
     writeTone(second, 880, 1000);
     int endNotices = 0;
     device.setEndListener([&] { ++endNotices; });
-    device.open(first);
+    openSettled(device, first);
     device.play();
     // The first ends; its notice waits in the window's queue, unread.
     QDeadlineTimer deadline(5000);
     while (!device.hasEnded() && !deadline.hasExpired())
         QThread::msleep(5);
     ASSERT_TRUE(device.hasEnded());
-    device.open(second);
+    openSettled(device, second);
     pumpFor(200);
     EXPECT_EQ(endNotices, 0);
     EXPECT_FALSE(device.hasEnded());
@@ -438,11 +438,11 @@ TEST_F(DeviceTest, DestroyingWhilePlayingClosesTheFile)
     const QString file = path(QStringLiteral("tone.wav"));
     writeAvi(file, 1000);
     auto playing = std::make_unique<GstMediaDevice>(kRealTimeSinks);
-    playing->open(file);
+    openSettled(*playing, file);
     playing->play();
     pumpFor(100);
     playing.reset();
-    device.open(file);
+    openSettled(device, file);
     EXPECT_EQ(device.lengthMs(), 1000);
 }
 
@@ -452,7 +452,7 @@ TEST(MidiWithoutSoundFont, SaysWhichPackageToInstall)
     if (qEnvironmentVariableIsSet("DEVICE_TEST_MIDI_CHILD")) {
         GstMediaDevice device(kRealTimeSinks);
         const QString file = qEnvironmentVariable("DEVICE_TEST_MIDI_CHILD");
-        const QString error = errorOf([&] { device.open(file); });
+        const QString error = openFailure(device, file);
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         EXPECT_TRUE(error.contains(QStringLiteral("No General MIDI soundfont"))) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("timgm6mb-soundfont"))) << error.toStdString();

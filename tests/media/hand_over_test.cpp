@@ -74,7 +74,7 @@ protected:
 TEST_F(HandOverTest, ThePreparedFileRunsOnAndItsOpenKeepsItRunning)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(device.hasEnded());
@@ -82,7 +82,7 @@ TEST_F(HandOverTest, ThePreparedFileRunsOnAndItsOpenKeepsItRunning)
     EXPECT_EQ(device.positionMs(), 1000);
     // Kept running, the file handed over goes on before any play; opened
     // afresh, it would rest at its start.
-    device.open(path("b.wav"));
+    openSettled(device, path("b.wav"));
     EXPECT_TRUE(pumpUntil([this] { return device.positionMs() >= 200; }, kPromptMs))
         << "opened afresh instead of kept running";
     EXPECT_EQ(device.lengthMs(), 1500);
@@ -93,17 +93,17 @@ TEST_F(HandOverTest, ThePreparedFileRunsOnAndItsOpenKeepsItRunning)
     next.clear();
     ASSERT_TRUE(pumpUntil([this] { return ends > 1; }, 3000));
     EXPECT_EQ(device.positionMs(), 1500);
-    device.open(path("b.wav"));
+    openSettled(device, path("b.wav"));
     EXPECT_EQ(device.positionMs(), 0);
 }
 
 TEST_F(HandOverTest, AnotherFileOpenedAtTheJoinStartsAfresh)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
-    device.open(path("c.wav"));
+    openSettled(device, path("c.wav"));
     EXPECT_EQ(device.positionMs(), 0);
     EXPECT_EQ(device.lengthMs(), 1200);
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
@@ -113,11 +113,11 @@ TEST_F(HandOverTest, AFileThatIsNotSoundToFollowEndsTheOpenOneAsEver)
 {
     writeBytes(path("bad.wav"), QByteArray(4096, '\x5a'));
     next = path("bad.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(device.positionMs(), 1000);
-    const QString error = errorOf([&] { device.open(path("bad.wav")); });
+    const QString error = openFailure(device, path("bad.wav"));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(device.isOpen());
 }
@@ -125,7 +125,7 @@ TEST_F(HandOverTest, AFileThatIsNotSoundToFollowEndsTheOpenOneAsEver)
 TEST_F(HandOverTest, ARetargetAfterTheHandOverLeavesTheTakenFileSilent)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     // Past the moment the next file is handed over, the window changes its mind.
     ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 800; }, 3000));
@@ -135,14 +135,14 @@ TEST_F(HandOverTest, ARetargetAfterTheHandOverLeavesTheTakenFileSilent)
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
     EXPECT_EQ(device.positionMs(), 1000);
     // b was taken but is not kept running: its open starts it afresh.
-    device.open(path("b.wav"));
+    openSettled(device, path("b.wav"));
     EXPECT_EQ(device.positionMs(), 0);
 }
 
 TEST_F(HandOverTest, StopAfterTheJoinHoldsTheEndedFileAndPlayReplaysIt)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
     device.stop();
@@ -161,7 +161,7 @@ TEST_F(HandOverTest, StopAfterTheJoinHoldsTheEndedFileAndPlayReplaysIt)
 TEST_F(HandOverTest, PausedAfterTheHandOverNothingFollowsUntilResumed)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     // After the hand-over (answered at the first tick with 400 ms or less to
     // go), and early enough that a tick after the resume prepares the next
@@ -177,7 +177,7 @@ TEST_F(HandOverTest, PausedAfterTheHandOverNothingFollowsUntilResumed)
     EXPECT_EQ(device.positionMs(), held);
     device.pause();
     ASSERT_TRUE(waitForEnd());
-    device.open(path("b.wav"));
+    openSettled(device, path("b.wav"));
     EXPECT_TRUE(pumpUntil([this] { return device.positionMs() >= 200; }, kPromptMs))
         << "the join did not come after the resume";
 }

@@ -61,7 +61,7 @@ TEST(StopRace, AnEndArrivingWhileStopRunsDoesNotEndTheFile)
     GstMediaDevice device{{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")}};
     int endNotices = 0;
     device.setEndListener([&] { ++endNotices; });
-    device.open(file);
+    openSettled(device, file);
     device.play();
     ASSERT_TRUE(pumpUntil([&] { return device.positionMs() >= 200; }, 2000));
 
