@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BusEvents.h"
+#include "EngineMachine.h"
 #include "Fader.h"
 #include "GstMediaDevice.h"
 #include "HandOver.h"
@@ -43,7 +44,7 @@ public:
     void pause();
     void stop();
 
-    bool isOpen() const { return phase != PipelinePhase::Closed; }
+    bool isOpen() const { return state.phase != PipelinePhase::Closed; }
     MediaMode mode() const;
     std::int32_t positionMs() const;
     std::int32_t lengthMs() const;
@@ -51,7 +52,7 @@ public:
     // hand-over the sinks still play the file before, and a length kept then
     // would make play take a position of that file for this one's end.
     std::int32_t peekLengthMs() const;
-    bool hasEnded() const { return endToReport; }
+    bool hasEnded() const { return state.endToReport; }
     std::optional<PlaybackError> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
     void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
     void prepareNext(const QString &path);
@@ -74,7 +75,6 @@ private:
     [[noreturn]] void failOpen(const QString &message, bool soundOutput = false);
     void waitForPreroll();
     void requireSomethingToPlay();
-    void requireOpen() const;
     void waitForState();
     void withdrawNearEnd();
     std::int32_t earliestEndMs() const;
@@ -82,17 +82,24 @@ private:
     // Halts the streaming threads after a failure, letting go the one a
     // hand-over holds.
     void haltStreaming();
-    // Fades the sound out first when it is heard now.
-    void fadeOutIfPlaying();
+    void resume();
+    void seekToStart();
+    // Lets go of the open file: NULL, and what it posted dropped.
+    void teardownFile();
+    // Through the machine: the transition, then its actions in order; true
+    // when one ended the file.
+    bool apply(EngineEvent event);
+    bool perform(EngineAction action);
     // Before a resume: back to where the fade out began.
     void returnToFadeStart();
     // Holds the open file again, prerolled at its start, dropping what
     // followed it in the pipeline.
     void reloadOwnFile();
     // The end the file reaches: where the position reads from then on.
-    void reachEnd(PipelinePhase end);
-    // The pipeline went on into the file handed over: the open file ended.
-    void join();
+    void keepEnd();
+    // A new stream reached the sinks: when it is the file handed over, the
+    // pipeline went on into it and the open file ended (true).
+    bool join();
     // Keeps the file handed over running as the open file.
     void adopt(const QByteArray &fileSystemPath);
     // Stops what followed the open file and holds the open file again.
@@ -123,10 +130,9 @@ private:
     // an earlier one is dropped.
     std::atomic<std::uint64_t> generation{0};
 
-    PipelinePhase phase = PipelinePhase::Closed;
-    UserWish wish = UserWish::Stopped;
-    // hasEnded's answer: set by an end or error, cleared by open, play, stop.
-    bool endToReport = false;
+    // The phase, the user's wish, the hand-over's stage and the fade, changed
+    // only through apply. hasEnded's answer is its endToReport.
+    EngineState state;
     QString name;
     // MIDI resumes where its synthesiser stands: a seek would silence the
     // notes sounding.

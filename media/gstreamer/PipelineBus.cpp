@@ -43,6 +43,7 @@ void Pipeline::onAboutToFinish(GstElement *playbin, gpointer data)
     qCDebug(engineLog) << "about-to-finish: answered" << path;
     if (path.isEmpty())
         return;
+    self->post([self] { self->apply(EngineEvent::HandOverTaken); });
     GstOwned<gchar> uri(gst_filename_to_uri(path.constData(), nullptr));
     self->pushWav = wavNeedsPushedReading(path);
     if (uri)
@@ -51,7 +52,7 @@ void Pipeline::onAboutToFinish(GstElement *playbin, gpointer data)
 
 void Pipeline::takeBusEvents()
 {
-    if (handleWaitingEvents() && endToReport && endListener)
+    if (handleWaitingEvents() && state.endToReport && endListener)
         endListener();
 }
 
@@ -66,33 +67,26 @@ bool Pipeline::handleWaitingEvents()
 
 bool Pipeline::handle(GstMessage *message)
 {
-    if (phase == PipelinePhase::Closed)
+    if (state.phase == PipelinePhase::Closed)
         return false;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_STREAM_START:
         // The open file's own start is handled while it opens; a later one
         // is the file handed over, reaching the sinks.
-        if (phase != PipelinePhase::Live || handOver.taken().isEmpty())
-            return false;
-        join();
-        return true;
+        return join();
     case GST_MESSAGE_EOS:
-        gst_element_set_state(playbin, GST_STATE_PAUSED);
-        reachEnd(PipelinePhase::Ended);
-        return true;
+        return apply(EngineEvent::EndOfStream);
     case GST_MESSAGE_ERROR:
         // The first error tells what happened; those it causes upstream
         // ("Internal data stream error.") may still be waiting.
-        if (phase == PipelinePhase::Ended || phase == PipelinePhase::Failed)
+        if (state.phase == PipelinePhase::Ended || state.phase == PipelinePhase::Failed)
             return false;
         // Closing the picture window ends the file quietly, as if it had
         // played to its end, and the run goes on.
         if (!isPictureWindowClosed(message))
             playbackError = PlaybackError{errorText(message), isFromAudioSink(message, playbin)};
         // READY drops the follow-up errors and stops the streaming threads.
-        haltStreaming();
-        reachEnd(PipelinePhase::Failed);
-        return true;
+        return apply(EngineEvent::Error);
     default:
         // Preroll's messages, left over once the file is open.
         return false;
@@ -103,7 +97,7 @@ void Pipeline::announceEndLater()
 {
     const std::uint64_t stamp = generation.load();
     post([this, stamp] {
-        if (stamp == generation.load() && endToReport && endListener)
+        if (stamp == generation.load() && state.endToReport && endListener)
             endListener();
     });
 }

@@ -11,24 +11,24 @@
 
 using namespace pipeline;
 
-void Pipeline::reachEnd(PipelinePhase end)
+void Pipeline::keepEnd()
 {
     if (knownLengthMs < 0)
         knownLengthMs = lastPositionMs;
-    phase = end;
-    endToReport = true;
 }
 
-void Pipeline::join()
+bool Pipeline::join()
 {
-    qCDebug(engineLog) << "join:" << handOver.taken();
-    runningPath = handOver.taken();
-    reachEnd(PipelinePhase::HandedOver);
+    const QByteArray taken = handOver.taken();
+    if (state.phase != PipelinePhase::Live || taken.isEmpty())
+        return false;
+    qCDebug(engineLog) << "join:" << taken;
+    apply(EngineEvent::HandOverTaken);
+    runningPath = taken;
     // The window no longer wants what was taken (the list was reloaded or
     // moved since): it must not play on until an open asks for something
     // else.
-    if (runningPath != handOver.prepared())
-        restOnOwnFile();
+    return apply(runningPath == handOver.prepared() ? EngineEvent::Joined : EngineEvent::JoinedUnwanted);
 }
 
 void Pipeline::restOnOwnFile()
@@ -37,7 +37,6 @@ void Pipeline::restOnOwnFile()
     holdOwnFileInReady();
     handOver.begin();
     runningPath.clear();
-    phase = PipelinePhase::EndedAtRest;
 }
 
 void Pipeline::holdOwnFileInReady()
@@ -59,26 +58,25 @@ void Pipeline::adopt(const QByteArray &fileSystemPath)
     playsMidi = isMidiFile(fileSystemPath);
     runningPath.clear();
     handOver.begin();
-    endToReport = false;
     playbackError.reset();
     knownLengthMs = -1;
     if (const std::optional<std::int64_t> adpcmLength = adpcmWavLengthMs(fileSystemPath))
         knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
     lastPositionMs = 0;
-    phase = PipelinePhase::Live;
-    wish = UserWish::Stopped;
+    apply(EngineEvent::Adopted);
 }
 
 void Pipeline::prepareNext(const QString &path)
 {
     const QByteArray next = path.isEmpty() ? QByteArray() : toFileSystem(path);
     handOver.prepare(next);
-    if (phase != PipelinePhase::Live || !handOver.waitsForAnswer())
+    if (state.phase != PipelinePhase::Live || !handOver.waitsForAnswer())
         return;
     if (earliestEndMs() - lastPositionMs > kHandOverBeforeEndMs)
         return;
     const bool follows =
-        wish == UserWish::Playing && !hasVideo && outputFormat != OutputFormat::AsTheFile && !next.isEmpty() && mayFollowWithoutGap(next);
+        state.wish == UserWish::Playing && !hasVideo && outputFormat != OutputFormat::AsTheFile && !next.isEmpty() &&
+        passesChecks(next) && mayFollowWithoutGap(next);
     qCDebug(engineLog) << "hand-over: answered at" << lastPositionMs << "of" << earliestEndMs() << (follows ? next : QByteArray());
     handOver.answer(follows ? next : QByteArray());
 }
@@ -99,9 +97,9 @@ void Pipeline::reloadOwnFile()
     gst_element_set_state(playbin, GST_STATE_PAUSED);
     // A file gone bad meanwhile leaves the pipeline stopped, as a refused
     // start does; Play starts afresh.
-    phase = PipelinePhase::Halted;
+    apply(EngineEvent::ReloadStarted);
     waitForPreroll();
-    phase = PipelinePhase::Live;
+    apply(EngineEvent::ReloadDone);
 }
 
 // READY waits for every streaming thread to leave its pad; one held in the

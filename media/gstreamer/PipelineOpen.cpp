@@ -90,9 +90,9 @@ void Pipeline::requireSomethingToPlay()
 void Pipeline::open(const QString &path)
 {
     // A hand-over that reached the sinks just now counts before the request.
-    if (phase == PipelinePhase::Live && handleWaitingEvents())
+    if (state.phase == PipelinePhase::Live && handleWaitingEvents())
         announceEndLater();
-    if (adoptsRunningFile(phase, runningPath, toFileSystem(path))) {
+    if (adoptsRunningFile(state.phase, runningPath, toFileSystem(path))) {
         adopt(toFileSystem(path));
         return;
     }
@@ -104,8 +104,7 @@ void Pipeline::open(const QString &path)
 
     const QByteArray fileSystemPath = toFileSystem(path);
     name = displayName(fileSystemPath);
-    requireReadableFile(fileSystemPath, name);
-    requireWholeMidiChunks(fileSystemPath, name);
+    checkBeforePlaying(fileSystemPath, name);
     playsMidi = isMidiFile(fileSystemPath);
     GError *error = nullptr;
     GstOwned<gchar> uri(gst_filename_to_uri(fileSystemPath.constData(), &error));
@@ -137,26 +136,44 @@ void Pipeline::open(const QString &path)
     openUri = QByteArray(uri.get());
     if (const std::optional<std::int64_t> adpcmLength = adpcmWavLengthMs(fileSystemPath))
         knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
-    phase = PipelinePhase::Live;
-    wish = UserWish::Stopped;
+    apply(EngineEvent::Opened);
 }
 
 void Pipeline::close()
 {
     if (!playbin)
         return;
-    fadeOutIfPlaying();
+    apply(EngineEvent::Close);
+}
+
+void Pipeline::teardownFile()
+{
     generation.fetch_add(1);
     handOver.withdraw();
-    if (phase != PipelinePhase::Closed || GST_STATE(playbin) != GST_STATE_NULL)
+    if (GST_STATE(playbin) != GST_STATE_NULL || GST_STATE_PENDING(playbin) != GST_STATE_VOID_PENDING)
         gst_element_set_state(playbin, GST_STATE_NULL);
     busEvents.clear();
     postedErrors->forget();
-    phase = PipelinePhase::Closed;
-    wish = UserWish::Stopped;
-    endToReport = false;
     playbackError.reset();
     knownLengthMs = -1;
     lastPositionMs = 0;
     runningPath.clear();
+}
+
+// The one gate every file passes before GStreamer sees it: an open, and the
+// file the hand-over would go on into.
+void pipeline::checkBeforePlaying(const QByteArray &path, const QString &name)
+{
+    requireReadableFile(path, name);
+    requireWholeMidiChunks(path, name);
+}
+
+bool pipeline::passesChecks(const QByteArray &path)
+{
+    try {
+        checkBeforePlaying(path, displayName(path));
+    } catch (const PlayerError &) {
+        return false;
+    }
+    return true;
 }

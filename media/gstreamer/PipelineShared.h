@@ -60,4 +60,9 @@ inline bool isMidiCaps(const gchar *detail)
     return detail && (std::strstr(detail, "audio/midi") || std::strstr(detail, "audio/x-midi"));
 }
 
+// The checks every file passes before GStreamer sees it, whichever way it
+// comes (an open, or the hand-over); raises PlayerError.
+void checkBeforePlaying(const QByteArray &path, const QString &name);
+bool passesChecks(const QByteArray &path);
+
 } // namespace pipeline

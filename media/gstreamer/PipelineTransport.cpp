@@ -11,21 +11,9 @@
 
 using namespace pipeline;
 
-void Pipeline::requireOpen() const
-{
-    if (phase == PipelinePhase::Closed)
-        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
-}
-
 void Pipeline::waitForState()
 {
     gst_element_get_state(playbin, nullptr, nullptr, kStateChangeTimeout);
-}
-
-void Pipeline::fadeOutIfPlaying()
-{
-    if (phase == PipelinePhase::Live && wish == UserWish::Playing)
-        fader.fadeOut(playbin);
 }
 
 // The sound server had been given more than was heard before the pause,
@@ -59,119 +47,61 @@ void Pipeline::returnToFadeStart()
 void Pipeline::startPlaying()
 {
     fader.fadeInNext();
-    if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        if (GstOwned<GstMessage> message = busEvents.takeFirst(GST_MESSAGE_ERROR, generation.load(), 0)) {
-            haltStreaming();
-            phase = PipelinePhase::Halted;
-            if (isFromAudioSink(message.get(), playbin))
-                throw SoundOutputError(errorText(message.get()));
-            throw PlayerError(errorText(message.get()));
-        }
+    if (gst_element_set_state(playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
+        return;
+    GstOwned<GstMessage> message = busEvents.takeFirst(GST_MESSAGE_ERROR, generation.load(), 0);
+    apply(EngineEvent::PlayRefused);
+    if (!message)
         throw PlayerError(QStringLiteral("Unknown error code"));
-    }
-    wish = UserWish::Playing;
+    if (isFromAudioSink(message.get(), playbin))
+        throw SoundOutputError(errorText(message.get()));
+    throw PlayerError(errorText(message.get()));
 }
 
-// Each operation first handles the bus events that reached the device before
+void Pipeline::resume()
+{
+    if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        apply(EngineEvent::ResumeRefused);
+}
+
+void Pipeline::seekToStart()
+{
+    // The seek waits for the thread a hand-over may hold.
+    handOver.withdraw();
+    gst_element_seek_simple(playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
+    handOver.begin();
+    lastPositionMs = 0;
+}
+
+// Each command first handles the bus events that reached the engine before
 // it, so it acts on the file as it is.
 void Pipeline::play()
 {
-    requireOpen();
     if (handleWaitingEvents())
         announceEndLater();
-    endToReport = false;
-    if (phase == PipelinePhase::HandedOver)
-        restOnOwnFile();
-    if (phase == PipelinePhase::Failed || phase == PipelinePhase::Halted || phase == PipelinePhase::EndedAtRest) {
-        // From READY, PLAYING starts at the beginning.
-        lastPositionMs = 0;
-    } else if (phase == PipelinePhase::Ended || (knownLengthMs > 0 && positionMs() >= knownLengthMs)) {
-        // The seek waits for the thread a hand-over may hold.
-        handOver.withdraw();
-        gst_element_seek_simple(playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                                0);
-        handOver.begin();
-        lastPositionMs = 0;
-    }
-    phase = PipelinePhase::Live;
-    startPlaying();
+    const bool atEnd = state.phase == PipelinePhase::Live && knownLengthMs > 0 && positionMs() >= knownLengthMs;
+    apply(atEnd ? EngineEvent::PlayAtEnd : EngineEvent::Play);
 }
 
 void Pipeline::pause()
 {
-    requireOpen();
     if (handleWaitingEvents())
         announceEndLater();
-    if (mode() == MediaMode::Playing) {
-        withdrawNearEnd();
-        fader.fadeOut(playbin);
-        gst_element_set_state(playbin, GST_STATE_PAUSED);
-        waitForState();
-        wish = UserWish::Paused;
-        // The file handed over may begin while the fade plays out: the pause
-        // belongs to the file the fade began in, held at once where the
-        // resume will start.
-        if (!handOver.taken().isEmpty() && fader.streamChangedSinceFadeOut())
-            returnToFadeStart();
-    } else if (mode() == MediaMode::Paused) {
-        returnToFadeStart();
-        fader.fadeInNext();
-        if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-            play();
-        else
-            wish = UserWish::Playing;
-    }
+    apply(EngineEvent::Pause);
 }
 
 void Pipeline::stop()
 {
-    requireOpen();
     if (handleWaitingEvents())
         announceEndLater();
-    if (phase == PipelinePhase::HandedOver) {
-        fadeOutIfPlaying();
-        restOnOwnFile();
-    } else if (phase == PipelinePhase::Live || phase == PipelinePhase::Ended) {
-        withdrawNearEnd();
-        fadeOutIfPlaying();
-        gst_element_set_state(playbin, GST_STATE_PAUSED);
-        waitForState();
-    }
-    // An end that reached the bus while the sinks stopped came after the
-    // user's Stop: it must not end the file, nor move the list on.
-    busEvents.drop(GST_MESSAGE_EOS);
-    endToReport = false;
-    wish = UserWish::Stopped;
+    apply(EngineEvent::Stop);
 }
 
-MediaMode Pipeline::mode() const
-{
-    switch (phase) {
-    case PipelinePhase::Closed:
-        return MediaMode::NotReady;
-    case PipelinePhase::Ended:
-    case PipelinePhase::Failed:
-    case PipelinePhase::HandedOver:
-    case PipelinePhase::EndedAtRest:
-        return MediaMode::Stopped;
-    case PipelinePhase::Live:
-    case PipelinePhase::Halted:
-        break;
-    }
-    switch (wish) {
-    case UserWish::Playing:
-        return MediaMode::Playing;
-    case UserWish::Paused:
-        return MediaMode::Paused;
-    case UserWish::Stopped:
-        break;
-    }
-    return MediaMode::Stopped;
-}
+MediaMode Pipeline::mode() const { return modeOf(state); }
 
 std::int32_t Pipeline::positionMs() const
 {
-    switch (phase) {
+    switch (state.phase) {
     case PipelinePhase::Closed:
         return 0;
     case PipelinePhase::Ended:
@@ -197,7 +127,8 @@ std::int32_t Pipeline::positionMs() const
 
 std::int32_t Pipeline::lengthMs() const
 {
-    requireOpen();
+    if (state.phase == PipelinePhase::Closed)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
     if (knownLengthMs < 0) {
         gint64 ns = 0;
         if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns))
@@ -208,7 +139,7 @@ std::int32_t Pipeline::lengthMs() const
 
 std::int32_t Pipeline::peekLengthMs() const
 {
-    if (phase == PipelinePhase::Closed)
+    if (state.phase == PipelinePhase::Closed)
         return 0;
     if (knownLengthMs >= 0)
         return knownLengthMs;
