@@ -236,7 +236,10 @@ std::int32_t GstMediaDevice::positionMs() const
     if (!core.refreshQueued.exchange(true))
         engine->thread->post([core = engine->core] {
             core->refreshQueued = false;
+            const bool ended = core->pipeline.watchProgress();
             core->publish();
+            if (ended)
+                core->pipeline.announceEnd();
         });
     const EngineSnapshot known = core.snapshot();
     return known.done < positionSetBy ? 0 : known.positionMs;

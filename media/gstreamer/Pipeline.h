@@ -55,7 +55,16 @@ public:
     bool hasEnded() const { return state.endToReport; }
     std::optional<PlaybackError> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
     void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
+    void announceEnd()
+    {
+        if (state.endToReport && endListener)
+            endListener();
+    }
     void prepareNext(const QString &path);
+    // At each look at the position while the file plays: a position that
+    // stops moving first lets a waiting hand-over go on from what is known,
+    // then gives the file up as failed. True when that ended the file.
+    bool watchProgress();
 
 private:
     static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data);
@@ -77,6 +86,8 @@ private:
     void requireSomethingToPlay();
     void waitForState();
     void withdrawNearEnd();
+    // Answers a waiting question with the file prepared, if it may follow.
+    void answerHandOver();
     std::int32_t earliestEndMs() const;
     void startPlaying();
     // Halts the streaming threads after a failure, letting go the one a
@@ -154,4 +165,7 @@ private:
     // (during a seek or a state change).
     mutable std::int32_t lastPositionMs = 0;
     std::function<void()> endListener;
+    // Where and since when the position stood still while playing.
+    std::int32_t stillAtMs = -1;
+    gint64 stillSinceUs = 0;
 };

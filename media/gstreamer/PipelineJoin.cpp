@@ -70,9 +70,16 @@ void Pipeline::prepareNext(const QString &path)
 {
     const QByteArray next = path.isEmpty() ? QByteArray() : toFileSystem(path);
     handOver.prepare(next);
-    if (state.phase != PipelinePhase::Live || !handOver.waitsForAnswer())
+    if (state.phase != PipelinePhase::Live || !handOver.waitsForAnswer() ||
+        earliestEndMs() - lastPositionMs > kHandOverBeforeEndMs)
         return;
-    if (earliestEndMs() - lastPositionMs > kHandOverBeforeEndMs)
+    answerHandOver();
+}
+
+void Pipeline::answerHandOver()
+{
+    const QByteArray next = handOver.prepared();
+    if (state.phase != PipelinePhase::Live || !handOver.waitsForAnswer())
         return;
     const bool follows =
         state.wish == UserWish::Playing && !hasVideo && outputFormat != OutputFormat::AsTheFile && !next.isEmpty() &&

@@ -36,6 +36,11 @@ inline constexpr gulong kServerOutputUs = 60 * 1000;
 inline constexpr unsigned kPlayFlagVideo = 1u << 0;
 inline constexpr unsigned kPlayFlagAudio = 1u << 1;
 
+// A position standing still while playing: after this long a waiting
+// hand-over goes on, and after the second the file is given up.
+inline constexpr gint64 kStillBeforeHandOverUs = 1000 * 1000;
+inline constexpr gint64 kStillBeforeGivenUpUs = 6 * 1000 * 1000;
+
 inline std::int32_t clampToMs(gint64 ns)
 {
     const gint64 ms = ns / GST_MSECOND;

@@ -4,6 +4,7 @@
 #include "Pipeline.h"
 
 #include "PipelineShared.h"
+#include "EngineLog.h"
 #include "MidiRendering.h"
 #include "PlayerError.h"
 #include "SinkErrors.h"
@@ -145,4 +146,35 @@ std::int32_t Pipeline::peekLengthMs() const
         return knownLengthMs;
     gint64 ns = 0;
     return gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) ? clampToMs(ns) : 0;
+}
+
+// A damaged file may stop short of its length (a MIDI file whose ring-out
+// counts as content, an AVI that typefinds as something else): no end comes,
+// and a question for the next file waits for a position that never comes.
+bool Pipeline::watchProgress()
+{
+    if (state.phase != PipelinePhase::Live || state.wish != UserWish::Playing) {
+        stillAtMs = -1;
+        return false;
+    }
+    const std::int32_t at = positionMs();
+    const gint64 now = g_get_monotonic_time();
+    if (at != stillAtMs) {
+        stillAtMs = at;
+        stillSinceUs = now;
+        return false;
+    }
+    const gint64 still = now - stillSinceUs;
+    if (still >= kStillBeforeHandOverUs && handOver.waitsForAnswer()) {
+        qCDebug(engineLog) << "position still at" << at << "; the hand-over goes on";
+        answerHandOver();
+        if (handOver.waitsForAnswer())
+            handOver.answer({});
+    }
+    if (still < kStillBeforeGivenUpUs)
+        return false;
+    qCInfo(engineLog) << "position still at" << at << "for" << still / 1000 << "ms; given up";
+    stillAtMs = -1;
+    playbackError = PlaybackError{QStringLiteral("%1: Playback stopped part-way and did not go on").arg(name), false};
+    return apply(EngineEvent::Error);
 }
