@@ -54,6 +54,8 @@ struct EngineCore {
     // left behind by the next open).
     std::atomic<std::uint64_t> latestOpen{0};
     std::atomic<bool> runningOpen{false};
+    // The last stop posted: a play before it is skipped.
+    std::atomic<std::uint64_t> latestStop{0};
 
 private:
     mutable std::mutex lock;

@@ -6,6 +6,7 @@
 #include "PlayerError.h"
 
 #include <algorithm>
+#include <string_view>
 
 // One engine: its thread, and what the thread works on and publishes.
 struct EngineSlot {
@@ -72,9 +73,14 @@ void GstMediaDevice::command(const char *name, std::function<void(EngineCore &)>
 {
     const std::uint64_t number = ++sent;
     qCDebug(engineLog) << "command" << number << name;
-    engine->thread->post([this, core = engine->core, number, name, task = std::move(task)] {
+    const bool isPlay = std::string_view(name) == "play";
+    if (std::string_view(name) == "stop")
+        engine->core->latestStop = number;
+    engine->thread->post([this, core = engine->core, number, name, isPlay, task = std::move(task)] {
         // After an open that failed nothing is open: the failure was told.
-        if (!core->pipeline.isOpen()) {
+        // A command given before a later open belongs to the file before,
+        // and a play before a later stop would only be heard as a blip.
+        if (!core->pipeline.isOpen() || core->latestOpen > number || (isPlay && core->latestStop > number)) {
             core->publish(number);
             return;
         }

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace testmedia;
 
@@ -431,6 +432,57 @@ TEST_F(DeviceTest, AnEndOfTheFileBeforeIsNotReportedForTheNext)
     EXPECT_EQ(endNotices, 0);
     EXPECT_FALSE(device.hasEnded());
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
+}
+
+// The latest command wins: each case gives its commands at once, as quick
+// clicks do, and the device settles where the last one leads.
+TEST_F(DeviceTest, TheLatestCommandWins)
+{
+    const QString first = path(QStringLiteral("first.wav"));
+    const QString second = path(QStringLiteral("second.wav"));
+    writeTone(first, 440, 1000);
+    writeTone(second, 880, 2000);
+    int failures = 0;
+    device.setFailureListener([&](const PlaybackError &) { ++failures; });
+
+    // Another file asked for while one opens: only that one plays.
+    device.open(first);
+    device.play();
+    device.open(second);
+    device.play();
+    ASSERT_TRUE(settle(device));
+    EXPECT_EQ(device.lengthMs(), 2000);
+    EXPECT_EQ(device.mode(), MediaMode::Playing);
+
+    // Stop while a file opens: nothing plays, not even for a moment.
+    device.open(first);
+    device.play();
+    device.stop();
+    ASSERT_TRUE(settle(device));
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_EQ(device.lengthMs(), 1000);
+
+    // Play, Pause and Stop clicked quickly end in the last click's state.
+    const struct {
+        std::vector<void (GstMediaDevice::*)()> clicks;
+        MediaMode last;
+    } runs[] = {
+        {{&GstMediaDevice::play, &GstMediaDevice::pause}, MediaMode::Paused},
+        {{&GstMediaDevice::play, &GstMediaDevice::pause, &GstMediaDevice::pause}, MediaMode::Playing},
+        {{&GstMediaDevice::play, &GstMediaDevice::stop, &GstMediaDevice::play}, MediaMode::Playing},
+        {{&GstMediaDevice::play, &GstMediaDevice::pause, &GstMediaDevice::stop}, MediaMode::Stopped},
+        {{&GstMediaDevice::pause, &GstMediaDevice::play, &GstMediaDevice::stop, &GstMediaDevice::pause}, MediaMode::Stopped},
+    };
+    for (const auto &run : runs) {
+        openSettled(device, first);
+        for (const auto click : run.clicks)
+            (device.*click)();
+        EXPECT_EQ(device.mode(), run.last) << "as soon as asked";
+        ASSERT_TRUE(settle(device));
+        EXPECT_EQ(device.mode(), run.last) << "once carried out";
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(DeviceTest, DestroyingWhilePlayingClosesTheFile)
