@@ -134,6 +134,13 @@ EngineTransition next(const EngineState &state, EngineEvent event)
     case EngineEvent::JoinedUnwanted: {
         if (s.phase != P::Live || s.handOver != HandOverStage::Taken)
             return {s, {}};
+        // Stopped just before the join, whose next file reached the sinks
+        // while Stop ran: Stop wins, and the file rests at its end unended.
+        if (s.wish == UserWish::Stopped) {
+            s.phase = P::EndedAtRest;
+            s.handOver = HandOverStage::None;
+            return {s, {A::KeepEnd, A::RestOnOwnFile}};
+        }
         s.handOver = HandOverStage::Joined;
         EngineTransition joined = reachEnd(s, P::HandedOver, {});
         if (event == EngineEvent::JoinedUnwanted) {

@@ -11,8 +11,21 @@ EngineThread::EngineThread() : thread(&EngineThread::run, queue), id(thread.get_
     pthread_setname_np(thread.native_handle(), "player-engine");
 }
 
+void EngineThread::abandon()
+{
+    {
+        const std::lock_guard guard(queue->lock);
+        queue->quitting = true;
+        queue->changed.notify_all();
+    }
+    if (thread.joinable())
+        thread.detach();
+}
+
 EngineThread::~EngineThread()
 {
+    if (!thread.joinable())
+        return;
     std::unique_lock guard(queue->lock);
     queue->quitting = true;
     queue->changed.notify_all();

@@ -22,6 +22,10 @@ public:
     EngineThread(const EngineThread &) = delete;
     EngineThread &operator=(const EngineThread &) = delete;
 
+    // Lets the thread run what was posted and end on its own, without
+    // waiting for it: for a thread already known to be stuck.
+    void abandon();
+
     // Any thread.
     void post(std::function<void()> task);
     // The same, for those who may outlive this object (a stuck thread's own

@@ -31,6 +31,8 @@ std::unique_ptr<EngineSlot> startEngine(const MediaSinks &sinks, QObject *window
 void windUp(EngineSlot &slot)
 {
     slot.core->windowGone();
+    // Whatever was posted after what runs now is skipped: it never sounds.
+    slot.core->latestOpen = UINT64_MAX;
     slot.thread->post([core = slot.core] {
         core->pipeline.close();
         core->pipeline.teardown();
@@ -54,8 +56,12 @@ GstMediaDevice::GstMediaDevice(MediaSinks s) : sinks(std::move(s)), engine(start
 GstMediaDevice::~GstMediaDevice()
 {
     windUp(*engine);
-    for (auto &left : stuck)
+    // Engines known to be stuck are not waited for at all.
+    for (auto &left : stuck) {
         left->core->windowGone();
+        if (!left->thread->idle())
+            left->thread->abandon();
+    }
     // Each thread's end waits for it only so long; a stuck one is left.
     engine.reset();
     stuck.clear();

@@ -104,6 +104,8 @@ const Row kTable[] = {
      {A::KeepEnd, A::ReportEnd}},
     {"a join the window no longer wants", at(P::Live, W::Playing, H::Taken), E::JoinedUnwanted,
      at(P::EndedAtRest, W::Playing, H::None, F::Heard, true), {A::KeepEnd, A::ReportEnd, A::RestOnOwnFile}},
+    {"a join reached while Stop ran: Stop wins", at(P::Live, W::Stopped, H::Taken, F::FadedOut), E::Joined,
+     at(P::EndedAtRest, W::Stopped, H::None, F::FadedOut), {A::KeepEnd, A::RestOnOwnFile}},
     {"a new stream with nothing taken is no join", at(P::Live, W::Playing), E::Joined, at(P::Live, W::Playing), {}},
     {"the reload of a paused file before a join", at(P::Live, W::Paused, H::Taken, F::FadedOut), E::ReloadStarted,
      at(P::Halted, W::Paused, H::Taken, F::FadedOut), {}},
