@@ -60,13 +60,19 @@ void openToPlaying(benchmark::State &state, const QString &file, bool pictureSin
         device.setVideoOutput(&picture);
     device.open(file); // the first open loads the decoders
     device.close();
+    while (device.settling()) {
+    }
     for (auto _ : state) {
         device.open(file);
         device.play();
         while (device.positionMs() == 0) {
         }
         state.PauseTiming();
+        // The close is carried out on the engine's thread: the next open
+        // starts once it is done, as a file clicked later would.
         device.close();
+        while (device.settling()) {
+        }
         state.ResumeTiming();
     }
 }

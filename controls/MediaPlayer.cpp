@@ -11,6 +11,20 @@ MediaPlayer::MediaPlayer(QWidget *parent, std::unique_ptr<MediaDevice> device)
     hide();
     media->setVideoOutput(picture.get());
     media->setEndListener([this] { dispatchTick(OnEnd); });
+    media->setFailureListener([this](const PlaybackError &error) { onDeviceFailure(error); });
+}
+
+// As Open would have raised it: during a run, a file that fails shows its box
+// and the run goes on; a failure of the sound output ends the run.
+void MediaPlayer::onDeviceFailure(const PlaybackError &error)
+{
+    if (error.soundOutput)
+        Run = RunOrder::End;
+    else if (runAtOpen == RunOrder::Advance)
+        Run = RunOrder::Advance;
+    runAtOpen = RunOrder::None;
+    const QString message = error.message;
+    dispatchEvent([message] { throw PlayerError(message); });
 }
 
 MediaPlayer::~MediaPlayer() { media->close(); }
@@ -18,6 +32,7 @@ MediaPlayer::~MediaPlayer() { media->close(); }
 void MediaPlayer::Open()
 {
     endTaken = false;
+    runAtOpen = Run;
     try {
         media->open(FileName);
     } catch (const SoundOutputError &) {

@@ -60,8 +60,12 @@ public:
     PictureWindow &pictureWindow() { return *picture; }
 
 private:
+    void onDeviceFailure(const PlaybackError &error);
+
     // Goes after the device, whose frames it shows.
     std::unique_ptr<PictureWindow> picture;
     std::unique_ptr<MediaDevice> media;
     bool endTaken = false;
+    // The run's order when the open now under way was asked for.
+    RunOrder runAtOpen = RunOrder::None;
 };

@@ -45,6 +45,8 @@ bool DeferredMediaDevice::tryLoad()
         device.reset(entry());
         if (endListener)
             device->setEndListener(endListener);
+        if (failureListener)
+            device->setFailureListener(failureListener);
         if (videoOutput)
             device->setVideoOutput(videoOutput);
         if (prepared)
@@ -121,3 +123,12 @@ void DeferredMediaDevice::setVideoOutput(VideoOutput *output)
     if (device)
         device->setVideoOutput(output);
 }
+
+void DeferredMediaDevice::setFailureListener(std::function<void(const PlaybackError &)> listener)
+{
+    failureListener = std::move(listener);
+    if (device)
+        device->setFailureListener(failureListener);
+}
+
+bool DeferredMediaDevice::settling() const { return device && device->settling(); }

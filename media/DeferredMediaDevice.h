@@ -40,6 +40,8 @@ public:
     bool hasEnded() const override;
     std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
+    void setFailureListener(std::function<void(const PlaybackError &)> listener) override;
+    bool settling() const override;
     void prepareNext(const QString &path) override;
     void setVideoOutput(VideoOutput *output) override;
 
@@ -53,6 +55,7 @@ private:
     std::unique_ptr<MediaDevice> device;
     QString loadError;
     std::function<void()> endListener;
+    std::function<void(const PlaybackError &)> failureListener;
     // The last file prepared before the module loaded, handed on at load.
     std::optional<QString> prepared;
     // Handed on at load.

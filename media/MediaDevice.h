@@ -31,14 +31,19 @@ struct PlaybackError {
 inline constexpr const char *kNoDeviceOpen = "No MCI device open";
 
 // The one resource all playback handlers share: it holds one file at a time.
-// Every operation runs on the GUI thread; failures are raised as PlayerError.
+// Every operation is called on the GUI thread. A device may carry a command
+// out after it returns, and then reports what the command asked for until it
+// has. Failures are raised as PlayerError, or reported later: a refused play
+// as the file's end with its playback error, a failed open through the
+// failure listener.
 class MediaDevice {
 public:
     virtual ~MediaDevice() = default;
 
-    // Closes the open file, if any, then opens path and returns once it is
-    // ready at its start. On failure no file is open afterwards; a failure of
-    // the sound output is raised as SoundOutputError.
+    // Closes the open file, if any, then opens path, ready at its start. A
+    // failure is raised (a failure of the sound output as SoundOutputError),
+    // or, by a device that opens after returning, given to the failure
+    // listener; no file is open afterwards.
     virtual void open(const QString &path) = 0;
     // Closes the open file, if any. Never raises.
     virtual void close() = 0;
@@ -66,6 +71,12 @@ public:
     // Called on the GUI thread soon after the open file ends on its own.
     virtual void setEndListener(std::function<void()> listener) = 0;
 
+    // Called on the GUI thread when a command failed after it returned: the
+    // open of a file (no file is open then), or a sound output that does not
+    // answer (every file would fail the same way). A device that raises each
+    // failure from the command itself never calls it.
+    virtual void setFailureListener(std::function<void(const PlaybackError &)> listener) { (void)listener; }
+
     // The file the unattended run would play after the open one (empty: none),
     // told again at every tick while the open file plays. Near the end the
     // device may start it straight after the open file's last sample; the
@@ -78,4 +89,10 @@ public:
     // open; the output outlives the device. A device that shows no pictures
     // ignores it.
     virtual void setVideoOutput(VideoOutput *) {}
+
+    // True while the device still carries out a command it was given: until
+    // then the mode is the one the command asks for, and the position and
+    // length are what the device knew before it. A device that carries out
+    // each command before it returns never settles.
+    virtual bool settling() const { return false; }
 };

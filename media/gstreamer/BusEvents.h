@@ -12,8 +12,8 @@
 
 // The messages the device reacts to, each stamped with the generation of
 // the pipeline at the moment it was posted. Streaming threads put them in;
-// the GUI thread takes each out once: opening takes what preroll needs while
-// it waits, and every other message arrives as an event on the GUI thread.
+// the engine thread takes each out once: opening takes what preroll needs while
+// it waits, and every other message arrives as an event on the engine thread.
 class BusEvents {
 public:
     struct Event {
@@ -21,7 +21,7 @@ public:
         GstOwned<GstMessage> message;
     };
 
-    // Any thread; the caller then wakes the GUI thread.
+    // Any thread; the caller then wakes the engine thread.
     void post(std::uint64_t generation, GstMessage *message);
     // Takes everything waiting.
     std::deque<Event> takeAll();

@@ -41,7 +41,7 @@ public:
 
     // Fades the sound out from the next sample the sink is given, and
     // returns once that has been heard, or at once when nothing is flowing.
-    // GUI thread, while the pipeline plays.
+    // engine thread, while the pipeline plays.
     void fadeOut(GstElement *pipeline);
     // After fadeOut, the next sample the sink is given starts a fade in;
     // without one, nothing.

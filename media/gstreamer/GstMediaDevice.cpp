@@ -1,41 +1,366 @@
 #include "GstMediaDevice.h"
 
-#include "Pipeline.h"
+#include "EngineCore.h"
+#include "EngineLog.h"
+#include "EngineThread.h"
+#include "PlayerError.h"
 
-GstMediaDevice::GstMediaDevice(MediaSinks sinks) : pipeline(std::make_unique<Pipeline>(std::move(sinks))) {}
+#include <algorithm>
+#include <string_view>
+
+// One engine: its thread, and what the thread works on and publishes.
+struct EngineSlot {
+    std::unique_ptr<EngineThread> thread;
+    std::shared_ptr<EngineCore> core;
+};
+
+namespace {
+
+std::unique_ptr<EngineSlot> startEngine(const MediaSinks &sinks, QObject *window)
+{
+    auto slot = std::make_unique<EngineSlot>();
+    slot->thread = std::make_unique<EngineThread>();
+    slot->core = std::make_shared<EngineCore>(sinks, slot->thread->poster());
+    slot->core->windowIs(window);
+    slot->thread->keepUntilEnd(slot->core);
+    return slot;
+}
+
+// Winds an engine up: its pipeline is torn down on its own thread, after
+// every command posted before; its notices reach nobody any more.
+void windUp(EngineSlot &slot)
+{
+    slot.core->windowGone();
+    // Whatever was posted after what runs now is skipped: it never sounds.
+    slot.core->latestOpen = UINT64_MAX;
+    slot.thread->post([core = slot.core] {
+        core->pipeline.close();
+        core->pipeline.teardown();
+    });
+}
+
+// The picture goes to the player's own window; the engine's thread builds
+// the pipeline first, so the window's thread never waits for GStreamer.
+void giveVideoOutput(EngineSlot &slot, VideoOutput *output)
+{
+    if (!output)
+        return;
+    slot.thread->post([core = slot.core, output] {
+        if (!core->pipeline.built())
+            core->pipeline.build();
+        core->pipeline.useVideoOutput(output);
+    });
+}
+
+} // namespace
+
+GstMediaDevice::GstMediaDevice(MediaSinks s) : sinks(std::move(s)), engine(startEngine(sinks, &windowSide))
+{
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &windowSide, [this] { onWatchdog(); });
+    // The end reaches the window through its own side, which checks it is
+    // still news when it arrives.
+    engine->core->pipeline.setEndListener([raw = engine->core.get(), this] {
+        raw->publish();
+        raw->toWindow([this] { onEnded(); });
+    });
+}
 
 GstMediaDevice::~GstMediaDevice()
 {
-    pipeline->close();
+    windUp(*engine);
+    // Engines known to be stuck are not waited for at all.
+    for (auto &left : stuck) {
+        left->core->windowGone();
+        if (!left->thread->idle())
+            left->thread->abandon();
+    }
+    // Each thread's end waits for it only so long; a stuck one is left.
+    engine.reset();
+    stuck.clear();
 }
 
 void GstMediaDevice::warmUp()
 {
-    if (!pipeline->built())
-        pipeline->build();
+    engine->thread->post([core = engine->core] {
+        if (!core->pipeline.built())
+            core->pipeline.build();
+    });
 }
 
-void GstMediaDevice::open(const QString &path) { pipeline->open(path); }
-void GstMediaDevice::close() { pipeline->close(); }
-bool GstMediaDevice::isOpen() const { return pipeline->isOpen(); }
-void GstMediaDevice::play() { pipeline->play(); }
-void GstMediaDevice::pause() { pipeline->pause(); }
-void GstMediaDevice::stop() { pipeline->stop(); }
-MediaMode GstMediaDevice::mode() const { return pipeline->mode(); }
-std::int32_t GstMediaDevice::positionMs() const { return pipeline->positionMs(); }
-std::int32_t GstMediaDevice::lengthMs() const { return pipeline->lengthMs(); }
-bool GstMediaDevice::hasEnded() const { return pipeline->hasEnded(); }
-std::optional<PlaybackError> GstMediaDevice::takePlaybackError() { return pipeline->takePlaybackError(); }
-
-void GstMediaDevice::setEndListener(std::function<void()> listener)
+void GstMediaDevice::command(const char *name, std::function<void(EngineCore &)> task)
 {
-    pipeline->setEndListener(std::move(listener));
+    const std::uint64_t number = ++sent;
+    qCDebug(engineLog) << "command" << number << name;
+    const bool isPlay = std::string_view(name) == "play";
+    if (std::string_view(name) == "stop")
+        engine->core->latestStop = number;
+    engine->thread->post([this, core = engine->core, number, name, isPlay, task = std::move(task)] {
+        // After an open that failed nothing is open: the failure was told.
+        // A command given before a later open belongs to the file before,
+        // and a play before a later stop would only be heard as a blip.
+        if (!core->pipeline.isOpen() || core->latestOpen > number || (isPlay && core->latestStop > number)) {
+            core->publish(number);
+            return;
+        }
+        try {
+            task(*core);
+        } catch (const PlayerError &error) {
+            qCDebug(engineLog) << "command" << number << name << "refused:" << error.message();
+            core->fail(error, dynamic_cast<const SoundOutputError *>(&error) != nullptr);
+            core->publish(number);
+            core->toWindow([this] { onEnded(); });
+            return;
+        }
+        core->publish(number);
+    });
+    watch();
 }
 
-void GstMediaDevice::prepareNext(const QString &path) { pipeline->prepareNext(path); }
+void GstMediaDevice::requireOpen() const
+{
+    if (!opened)
+        throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
+}
+
+void GstMediaDevice::replaceStuckEngine()
+{
+    std::erase_if(stuck, [](const std::unique_ptr<EngineSlot> &left) { return left->thread->idle(); });
+    if (!engine->core->runningOpen || int(stuck.size()) >= kMostStuckEngines)
+        return;
+    qCInfo(engineLog) << "an open does not return; a new engine takes over";
+    windUp(*engine);
+    stuck.push_back(std::move(engine));
+    engine = startEngine(sinks, &windowSide);
+    giveVideoOutput(*engine, videoOutput);
+    engine->core->pipeline.setEndListener([raw = engine->core.get(), this] {
+        raw->publish();
+        raw->toWindow([this] { onEnded(); });
+    });
+}
+
+void GstMediaDevice::open(const QString &path)
+{
+    replaceStuckEngine();
+    const std::uint64_t number = ++sent;
+    qCDebug(engineLog) << "command" << number << "open" << path;
+    EngineCore &current = *engine->core;
+    current.latestOpen = number;
+    engine->thread->post([this, core = engine->core, number, path] {
+        // A later open makes this one old news before it starts.
+        if (core->latestOpen > number) {
+            core->publish(number);
+            return;
+        }
+        core->clearEnd();
+        std::optional<PlaybackError> failure;
+        core->runningOpen = true;
+        try {
+            core->pipeline.open(path);
+        } catch (const PlayerError &error) {
+            failure = PlaybackError{error.message(), dynamic_cast<const SoundOutputError *>(&error) != nullptr};
+        }
+        core->runningOpen = false;
+        core->publish(number);
+        if (failure) {
+            qCDebug(engineLog) << "open" << number << "failed:" << failure->message;
+            core->toWindow([this, number, failure] { onOpenFailed(number, *failure); });
+        }
+    });
+    opened = true;
+    openNumber = number;
+    openName = path;
+    asked = MediaMode::Stopped;
+    modeSetBy = endClearedBy = positionSetBy = number;
+    watch();
+}
+
+void GstMediaDevice::onOpenFailed(std::uint64_t number, const PlaybackError &error)
+{
+    // Another file was asked for since, or the window gave up on this one.
+    if (number != openNumber || !opened)
+        return;
+    opened = false;
+    asked = MediaMode::NotReady;
+    fail(error);
+}
+
+void GstMediaDevice::fail(const PlaybackError &error)
+{
+    if (failureListener)
+        failureListener(error);
+}
+
+void GstMediaDevice::close()
+{
+    opened = false;
+    asked = MediaMode::NotReady;
+    const std::uint64_t number = ++sent;
+    qCDebug(engineLog) << "command" << number << "close";
+    engine->thread->post([core = engine->core, number] {
+        core->clearEnd();
+        core->pipeline.close();
+        core->publish(number);
+    });
+    modeSetBy = endClearedBy = number;
+    watch();
+}
+
+bool GstMediaDevice::isOpen() const { return opened; }
+
+void GstMediaDevice::play()
+{
+    requireOpen();
+    // Play at the end starts again from the start, which the window shows at once.
+    const EngineSnapshot known = engine->core->snapshot();
+    const bool rewinds = hasEnded() || (known.lengthMs > 0 && known.positionMs >= known.lengthMs);
+    asked = MediaMode::Playing;
+    command("play", [](EngineCore &core) {
+        core.clearEnd();
+        core.pipeline.play();
+    });
+    modeSetBy = endClearedBy = sent;
+    if (rewinds)
+        positionSetBy = sent;
+}
+
+void GstMediaDevice::pause()
+{
+    requireOpen();
+    const MediaMode now = mode();
+    asked = now == MediaMode::Playing ? MediaMode::Paused : now == MediaMode::Paused ? MediaMode::Playing : now;
+    command("pause", [](EngineCore &core) { core.pipeline.pause(); });
+    modeSetBy = sent;
+}
+
+void GstMediaDevice::stop()
+{
+    requireOpen();
+    asked = MediaMode::Stopped;
+    command("stop", [](EngineCore &core) {
+        core.clearEnd();
+        core.pipeline.stop();
+    });
+    modeSetBy = endClearedBy = sent;
+}
+
+MediaMode GstMediaDevice::mode() const
+{
+    if (!opened)
+        return MediaMode::NotReady;
+    const EngineSnapshot known = engine->core->snapshot();
+    return known.done < modeSetBy ? asked : known.mode;
+}
+
+std::int32_t GstMediaDevice::positionMs() const
+{
+    if (!opened)
+        return 0;
+    EngineCore &core = *engine->core;
+    // Asked for afresh on the engine's thread: the sound server's sink takes
+    // the server's lock to answer, which the window must never wait for.
+    if (!core.refreshQueued.exchange(true))
+        engine->thread->post([core = engine->core] {
+            core->refreshQueued = false;
+            const bool ended = core->pipeline.watchProgress();
+            core->publish();
+            if (ended)
+                core->pipeline.announceEnd();
+        });
+    const EngineSnapshot known = core.snapshot();
+    return known.done < positionSetBy ? 0 : known.positionMs;
+}
+
+std::int32_t GstMediaDevice::lengthMs() const
+{
+    requireOpen();
+    const EngineSnapshot known = engine->core->snapshot();
+    return known.done < openNumber ? 0 : known.lengthMs;
+}
+
+bool GstMediaDevice::hasEnded() const
+{
+    if (!opened)
+        return false;
+    const EngineSnapshot known = engine->core->snapshot();
+    return known.done >= endClearedBy && known.ended;
+}
+
+std::optional<PlaybackError> GstMediaDevice::takePlaybackError()
+{
+    EngineSnapshot known = engine->core->snapshot();
+    if (!opened || known.done < endClearedBy || known.errorNumber <= errorsTaken || !known.error)
+        return std::nullopt;
+    errorsTaken = known.errorNumber;
+    return std::move(known.error);
+}
+
+void GstMediaDevice::setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
+
+void GstMediaDevice::setFailureListener(std::function<void(const PlaybackError &)> listener)
+{
+    failureListener = std::move(listener);
+}
+
+void GstMediaDevice::onEnded()
+{
+    if (hasEnded() && endListener)
+        endListener();
+}
+
+void GstMediaDevice::prepareNext(const QString &path)
+{
+    engine->thread->post([core = engine->core, path] {
+        // The hand-over's moment is read from the position as it is now.
+        core->pipeline.positionMs();
+        core->pipeline.prepareNext(path);
+    });
+}
+
+// What streaming threads posted before counts too: once settled, nothing
+// the engine knows waits to be told.
+bool GstMediaDevice::settling() const { return engine->core->snapshot().done < sent || !engine->thread->idle(); }
+
+void GstMediaDevice::watch()
+{
+    if (watchdog.isActive())
+        return;
+    watched = sent;
+    watchdog.start(watched == openNumber ? kOpenAnswerMs : kAnswerMs);
+}
+
+// A command still unanswered: an open is given up as a file that did not
+// open, anything else as the sound output not answering, which ends the run;
+// the command still completes if the engine ever gets to it.
+void GstMediaDevice::onWatchdog()
+{
+    const std::uint64_t done = engine->core->snapshot().done;
+    if (done >= sent) {
+        stallTold = false;
+        return;
+    }
+    if (done >= watched) {
+        stallTold = false;
+        watch();
+        return;
+    }
+    if (openNumber > done && openNumber <= watched && opened) {
+        qCInfo(engineLog) << "open" << openNumber << "does not answer";
+        onOpenFailed(openNumber, {QStringLiteral("%1: The file did not open within %2 seconds")
+                                      .arg(openName)
+                                      .arg(kOpenAnswerMs / 1000 - 1),
+                                  false});
+    } else if (!stallTold) {
+        qCInfo(engineLog) << "command" << watched << "does not answer";
+        stallTold = true;
+        fail({QStringLiteral("The sound output does not answer"), true});
+    }
+    watched = sent;
+    watchdog.start(kAnswerMs);
+}
 
 void GstMediaDevice::setVideoOutput(VideoOutput *output)
 {
-    warmUp();
-    pipeline->useVideoOutput(output);
+    videoOutput = output;
+    giveVideoOutput(*engine, output);
 }

@@ -2,11 +2,16 @@
 
 #include "MediaDevice.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
-class Pipeline;
+struct EngineCore;
+struct EngineSlot;
 
 // Where the device sends sound and picture. Each is a GStreamer bin
 // description ("fakesink sync=true", "pulsesink"); empty means the sink that
@@ -18,6 +23,14 @@ struct MediaSinks {
 
 // The media device over GStreamer's playbin. This module (media/gstreamer/)
 // is the only code of the program that speaks GStreamer.
+//
+// The window's thread only posts commands and reads what the engine last
+// published: every GStreamer call runs on the engine's own thread, in the
+// order the commands were given, and open too returns at once. Until the
+// engine has carried out the last command, the mode is the one that command
+// asks for; the position and length are what the engine last knew. An open
+// that fails, and a sound output that stops answering, reach the window
+// through the failure listener.
 class GstMediaDevice : public MediaDevice {
 public:
     explicit GstMediaDevice(MediaSinks sinks = {});
@@ -39,11 +52,55 @@ public:
     bool hasEnded() const override;
     std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override;
+    void setFailureListener(std::function<void(const PlaybackError &)> listener) override;
     void prepareNext(const QString &path) override;
     void setVideoOutput(VideoOutput *output) override;
+    bool settling() const override;
+
+    // How many engines stuck in an open that never returns the device leaves
+    // behind, each with its thread, before a new open waits its turn.
+    static constexpr int kMostStuckEngines = 4;
+    // How long a command may go unanswered before the window is told: the
+    // sound output (play, pause, stop, close) or the file (open).
+    static constexpr int kAnswerMs = 5000;
+    static constexpr int kOpenAnswerMs = 11000;
 
 private:
-    // Everything GStreamer, kept out of this header so nothing above the
-    // device includes a GStreamer header.
-    std::unique_ptr<Pipeline> pipeline;
+    void command(const char *name, std::function<void(EngineCore &)> task);
+    void requireOpen() const;
+    void onEnded();
+    void onOpenFailed(std::uint64_t number, const PlaybackError &error);
+    void fail(const PlaybackError &error);
+    // A new engine for the next open, when the current one is stuck in one.
+    void replaceStuckEngine();
+    void watch();
+    void onWatchdog();
+
+    MediaSinks sinks;
+    std::unique_ptr<EngineSlot> engine;
+    // Engines left behind in an open that did not return; dropped once they
+    // have wound up.
+    std::vector<std::unique_ptr<EngineSlot>> stuck;
+    // Where the engine's notices reach the window's thread.
+    QObject windowSide;
+    QTimer watchdog;
+
+    // The window's thread's own view, ahead of the engine's.
+    bool opened = false;
+    std::uint64_t sent = 0;
+    std::uint64_t modeSetBy = 0;
+    std::uint64_t endClearedBy = 0;
+    // A rewind asked for: the position reads 0 until it is carried out.
+    std::uint64_t positionSetBy = 0;
+    // The open the window waits for, and the command the watchdog watches.
+    std::uint64_t openNumber = 0;
+    std::uint64_t watched = 0;
+    bool stallTold = false;
+    MediaMode asked = MediaMode::NotReady;
+    QString openName;
+    std::uint64_t errorsTaken = 0;
+    std::function<void()> endListener;
+    std::function<void(const PlaybackError &)> failureListener;
+    // Where a video's picture goes, given to every engine the device starts.
+    VideoOutput *videoOutput = nullptr;
 };

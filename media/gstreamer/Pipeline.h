@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BusEvents.h"
+#include "EngineMachine.h"
 #include "Fader.h"
 #include "FileGate.h"
 #include "GstMediaDevice.h"
@@ -9,7 +10,6 @@
 #include "PipelinePhase.h"
 #include "Sinks.h"
 
-#include <QObject>
 #include <QString>
 
 #include <gst/gst.h>
@@ -22,11 +22,18 @@
 
 // The playbin that plays the open file, and the file's state: one phase the
 // pipeline's handling moves, and the user's wish kept apart from it. Every
-// operation runs on the GUI thread; streaming threads only post bus events.
+// operation runs on the engine's thread; streaming threads only post bus
+// events, which reach that thread through post.
 class Pipeline {
 public:
-    explicit Pipeline(MediaSinks sinks);
+    using Poster = std::function<void(std::function<void()>)>;
+    // post: runs a task later on the engine's thread; any thread may call it.
+    Pipeline(MediaSinks sinks, Poster post);
     ~Pipeline();
+
+    // Lets go of the playbin; on the engine's thread, before the last
+    // reference to the pipeline goes.
+    void teardown();
 
     // Loads GStreamer and builds the playbin; a failure waits for open.
     void build();
@@ -38,28 +45,41 @@ public:
     void pause();
     void stop();
 
-    bool isOpen() const { return phase != PipelinePhase::Closed; }
+    bool isOpen() const { return state.phase != PipelinePhase::Closed; }
     MediaMode mode() const;
     std::int32_t positionMs() const;
     std::int32_t lengthMs() const;
-    bool hasEnded() const { return endToReport; }
+    // The same, without keeping what the pipeline answers: right after a
+    // hand-over the sinks still play the file before, and a length kept then
+    // would make play take a position of that file for this one's end.
+    std::int32_t peekLengthMs() const;
+    bool hasEnded() const { return state.endToReport; }
     std::optional<PlaybackError> takePlaybackError() { return std::exchange(playbackError, std::nullopt); }
     void setEndListener(std::function<void()> listener) { endListener = std::move(listener); }
+    void announceEnd()
+    {
+        if (state.endToReport && endListener)
+            endListener();
+    }
     void prepareNext(const QString &path);
     // The player's picture window shows a video's picture (unless a video
     // sink was given). Before the first open.
     void useVideoOutput(VideoOutput *output);
+    // At each look at the position while the file plays: a position that
+    // stops moving first lets a waiting hand-over go on from what is known,
+    // then gives the file up as failed. True when that ended the file.
+    bool watchProgress();
 
 private:
     static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data);
     static void onAboutToFinish(GstElement *playbin, gpointer data);
-    // The GUI thread's side of the bus: each event is handled once, here or
+    // The engine thread's side of the bus: each event is handled once, here or
     // by an operation that must see it first; a stale one is dropped.
     void takeBusEvents();
     // Handles the events waiting now; true when one ended the file.
     bool handleWaitingEvents();
     bool handle(GstMessage *message);
-    // Tells the listener once the GUI thread is free, unless play, stop or
+    // Tells the listener once the engine's thread is free, unless play, stop or
     // another file has made the end old news by then.
     void announceEndLater();
 
@@ -68,25 +88,33 @@ private:
     [[noreturn]] void failOpen(const QString &message, bool soundOutput = false);
     void waitForPreroll();
     void requireSomethingToPlay();
-    void requireOpen() const;
     void waitForState();
     void withdrawNearEnd();
+    // Answers a waiting question with the file prepared, if it may follow.
+    void answerHandOver();
     std::int32_t earliestEndMs() const;
     void startPlaying();
     // Halts the streaming threads after a failure, letting go the one a
     // hand-over holds.
     void haltStreaming();
-    // Fades the sound out first when it is heard now.
-    void fadeOutIfPlaying();
+    void resume();
+    void seekToStart();
+    // Lets go of the open file: NULL, and what it posted dropped.
+    void teardownFile();
+    // Through the machine: the transition, then its actions in order; true
+    // when one ended the file.
+    bool apply(EngineEvent event);
+    bool perform(EngineAction action);
     // Before a resume: back to where the fade out began.
     void returnToFadeStart();
     // Holds the open file again, prerolled at its start, dropping what
     // followed it in the pipeline.
     void reloadOwnFile();
     // The end the file reaches: where the position reads from then on.
-    void reachEnd(PipelinePhase end);
-    // The pipeline went on into the file handed over: the open file ended.
-    void join();
+    void keepEnd();
+    // A new stream reached the sinks: when it is the file handed over, the
+    // pipeline went on into it and the open file ended (true).
+    bool join();
     // Keeps the file handed over running as the open file.
     void adopt(const QByteArray &fileSystemPath);
     // Stops what followed the open file and holds the open file again.
@@ -101,9 +129,8 @@ private:
     // Every audio sink sits behind it: Pause, Stop and a change of file fade
     // out, and a resume fades back in.
     Fader fader;
-    // Lives on the GUI thread: bus events from streaming threads are queued
-    // to it.
-    QObject notifier;
+    // Bus events from streaming threads are handled on the engine's thread.
+    Poster post;
     GstElement *playbin = nullptr;
     // The sink the sound ends in, within playbin's (held for positions).
     GstElement *audioSink = nullptr;
@@ -118,10 +145,9 @@ private:
     // an earlier one is dropped.
     std::atomic<std::uint64_t> generation{0};
 
-    PipelinePhase phase = PipelinePhase::Closed;
-    UserWish wish = UserWish::Stopped;
-    // hasEnded's answer: set by an end or error, cleared by open, play, stop.
-    bool endToReport = false;
+    // The phase, the user's wish, the hand-over's stage and the fade, changed
+    // only through apply. hasEnded's answer is its endToReport.
+    EngineState state;
     QString name;
     // MIDI resumes where its synthesiser stands: a seek would silence the
     // notes sounding.
@@ -148,4 +174,7 @@ private:
     // (during a seek or a state change).
     mutable std::int32_t lastPositionMs = 0;
     std::function<void()> endListener;
+    // Where and since when the position stood still while playing.
+    std::int32_t stillAtMs = -1;
+    gint64 stillSinceUs = 0;
 };

@@ -171,6 +171,9 @@ class MprisTest(PlayerOnTheBus):
         self.assertEqual(statuses, ["Playing", "Paused", "Playing", "Stopped"], statuses)
         titles = [entry["changed"]["Metadata"].get("xesam:title")
                   for entry in self.signals.entries() if "Metadata" in entry.get("changed", {})]
+        # A file's length is known once the engine has opened it, after the
+        # window shows the file: its metadata may change again with it.
+        titles = [title for i, title in enumerate(titles) if i == 0 or titles[i - 1] != title]
         self.assertEqual(titles, ["a_440.wav", "b_660.wav", "a_440.wav"], titles)
         changes = [entry["changed"] for entry in self.signals.entries() if "changed" in entry]
         self.assertEqual([c["CanPause"] for c in changes if "CanPause" in c], [True, False])

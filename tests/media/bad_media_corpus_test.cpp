@@ -10,6 +10,7 @@
 #include "PlayerError.h"
 #include "PumpUntil.h"
 #include "QtPrinters.h"
+#include "Settle.h"
 #include "TestMedia.h"
 #include "WindowTicks.h"
 
@@ -505,14 +506,14 @@ Result openAndPlay(GstMediaDevice &device, const QString &file, const QString &l
     QTimer ticker;
     const QString nothing;
     tickLikeTheWindow(ticker, device, nothing);
-    try {
-        const qint64 opening = timed([&] { device.open(file); });
-        EXPECT_LT(opening, kOpenBoundMs) << label.toStdString() << ": open";
-    } catch (const PlayerError &e) {
+    QString failure;
+    const qint64 opening = timed([&] { failure = openFailure(device, file, kOpenBoundMs); });
+    EXPECT_LT(opening, kOpenBoundMs) << label.toStdString() << ": open";
+    if (!failure.isEmpty()) {
         endStep();
         EXPECT_FALSE(device.isOpen()) << label.toStdString();
         EXPECT_EQ(device.mode(), MediaMode::NotReady) << label.toStdString();
-        return {FailedOnOpen, e.message()};
+        return {FailedOnOpen, failure};
     }
     try {
         EXPECT_GE(device.lengthMs(), 0);
@@ -572,7 +573,7 @@ void expectPlaysGoodFile(GstMediaDevice &device, const QString &file, int length
     const QString nothing;
     tickLikeTheWindow(ticker, device, nothing);
     try {
-        device.open(file);
+        openSettled(device, file);
         EXPECT_NEAR(device.lengthMs(), lengthMs, 50) << "after " << after.toStdString();
         device.play();
         EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, lengthMs + 5000))
@@ -752,14 +753,14 @@ TEST(BadMediaCorpus, AvisWithBrokenHeadersFailAtOnce)
         QThread::msleep(20); // a person's pause between clicks
         QElapsedTimer opening;
         opening.start();
-        try {
-            device.open(file);
+        const QString failure = openFailure(device, file);
+        if (failure.isEmpty()) {
             device.close();
-        } catch (const PlayerError &e) {
-            EXPECT_TRUE(e.message().startsWith(file + QStringLiteral(": ")))
-                << GoodFiles::label(file, files[i]).toStdString() << ": " << e.what();
-            EXPECT_FALSE(e.message().contains(QStringLiteral("did not open within")))
-                << GoodFiles::label(file, files[i]).toStdString() << ": " << e.what();
+        } else {
+            EXPECT_TRUE(failure.startsWith(file + QStringLiteral(": ")))
+                << GoodFiles::label(file, files[i]).toStdString() << ": " << failure.toStdString();
+            EXPECT_FALSE(failure.contains(QStringLiteral("did not open within")))
+                << GoodFiles::label(file, files[i]).toStdString() << ": " << failure.toStdString();
         }
         if (opening.elapsed() >= kPlayCallBoundMs) {
             ++stalled;

@@ -6,6 +6,7 @@
 #include "PlayerError.h"
 #include "RaisedError.h"
 #include "QtPrinters.h"
+#include "Settle.h"
 #include "TestMedia.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ TEST_P(DeferredMediaDeviceBadModule, AnswersAsNoFileOpenAndOpenSaysWhyTheModuleD
 
     // Each open tries again and says the same.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const QString message = errorOf([&] { device.open(wav); });
+        const QString message = openFailure(device, wav);
         EXPECT_TRUE(message.startsWith(QStringLiteral("The player's media module cannot be loaded"))) << message.toStdString();
         EXPECT_TRUE(message.contains(modulePath)) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(bad.reason))) << message.toStdString();
@@ -74,12 +75,12 @@ TEST(DeferredMediaDevice, ForwardsToTheDeviceOfTheModuleFoundInTurn)
     DeferredMediaDevice device({dir.filePath(QStringLiteral("absent/libplayer-gstreamer.so")),
                                 QStringLiteral(PLAYER_TEST_MEDIA_MODULE)});
     const QString missing = dir.filePath(QStringLiteral("gone.wav"));
-    const QString message = errorOf([&] { device.open(missing); });
+    const QString message = openFailure(device, missing);
     EXPECT_TRUE(message.contains(QStringLiteral("gone.wav"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("No such file or directory"))) << message.toStdString();
 
     QDir(dir.path()).mkdir(QStringLiteral("folder.wav"));
-    const QString folderMessage = errorOf([&] { device.open(dir.filePath(QStringLiteral("folder.wav"))); });
+    const QString folderMessage = openFailure(device, dir.filePath(QStringLiteral("folder.wav")));
     EXPECT_TRUE(folderMessage.contains(QStringLiteral("folder.wav"))) << folderMessage.toStdString();
     EXPECT_FALSE(folderMessage.contains(QStringLiteral("media module"))) << folderMessage.toStdString();
     EXPECT_FALSE(device.isOpen());

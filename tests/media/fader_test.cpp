@@ -170,6 +170,18 @@ protected:
         gint64 at = -1;
         return gst_element_query_position(pipeline, GST_FORMAT_TIME, &at) ? GstClockTime(at) : GST_CLOCK_TIME_NONE;
     }
+    // Waits, up to a generous bound, until the sound has played up to time.
+    bool playedTo(GstClockTime time) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const GstClockTime at = position();
+            if (GST_CLOCK_TIME_IS_VALID(at) && at >= time)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
 
     Fader fader; // outlives the pipeline, whose streaming thread calls it
     GstElement *pipeline = nullptr;
@@ -203,7 +215,8 @@ TEST_P(FaderTest, FadesOutToSilenceAndBackInWithoutAClick)
     pusher = std::thread([this] { push(); });
     const bool playing = gst_element_get_state(pipeline, nullptr, nullptr, 2 * GST_SECOND) == GST_STATE_CHANGE_SUCCESS;
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Faded out well inside the sound, and back in well after.
+    const bool reachedOut = playedTo(300 * GST_MSECOND);
     const GstClockTime askedOut = position();
     const auto start = std::chrono::steady_clock::now();
     fader.fadeOut(pipeline);
@@ -211,7 +224,7 @@ TEST_P(FaderTest, FadesOutToSilenceAndBackInWithoutAClick)
     const GstClockTime returnedAt = position();
     const GstClockTime fadedFrom = fader.fadedFrom();
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool reachedIn = GST_CLOCK_TIME_IS_VALID(returnedAt) && playedTo(returnedAt + 200 * GST_MSECOND);
     const GstClockTime askedIn = position();
     fader.fadeInNext();
 
@@ -226,6 +239,8 @@ TEST_P(FaderTest, FadesOutToSilenceAndBackInWithoutAClick)
     pusher.join();
 
     ASSERT_TRUE(playing);
+    ASSERT_TRUE(reachedOut);
+    ASSERT_TRUE(reachedIn);
     ASSERT_TRUE(ended);
     EXPECT_LT(took, kPrompt);
     ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(askedOut) && GST_CLOCK_TIME_IS_VALID(askedIn));

@@ -8,6 +8,7 @@
 #include "PlayerError.h"
 #include "PumpUntil.h"
 #include "RaisedError.h"
+#include "Settle.h"
 #include "TestMedia.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace testmedia;
 
@@ -83,7 +85,7 @@ TEST_P(OperationByState, FollowsTheTable)
     int endNotices = 0;
     device.setEndListener([&] { ++endNotices; });
 
-    device.open(file);
+    openSettled(device, file);
     EXPECT_TRUE(device.isOpen());
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
     EXPECT_EQ(device.positionMs(), 0);
@@ -102,6 +104,8 @@ TEST_P(OperationByState, FollowsTheTable)
 
     device.pause();
     EXPECT_EQ(device.mode(), MediaMode::Paused);
+    ASSERT_TRUE(settle(device));
+    EXPECT_EQ(device.mode(), MediaMode::Paused);
     const int pausedAt = device.positionMs();
     pumpFor(150);
     EXPECT_NEAR(device.positionMs(), pausedAt, 5) << "paused holds still";
@@ -112,6 +116,7 @@ TEST_P(OperationByState, FollowsTheTable)
 
     device.stop();
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    ASSERT_TRUE(settle(device));
     const int stoppedAt = device.positionMs();
     EXPECT_GE(stoppedAt, pausedAt + 100) << "stop keeps the position";
     pumpFor(150);
@@ -198,20 +203,20 @@ TEST_P(RefusedInput, RaisesItsReasonAndLeavesNoFileOpen)
     const BadInput &input = GetParam();
     const QString good = path(QStringLiteral("good.wav"));
     writeTone(good, 440, 200);
-    device.open(good);
+    openSettled(device, good);
     const QString file = path(QString::fromLatin1(input.fileName));
     input.make(file);
 
     QElapsedTimer timer;
     timer.start();
-    const QString error = errorOf([&] { device.open(file); });
+    const QString error = openFailure(device, file);
     EXPECT_LT(timer.elapsed(), kPromptMs) << "never hangs";
     EXPECT_EQ(error, file + QStringLiteral(": ") + QString::fromUtf8(input.message));
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(device.mode(), MediaMode::NotReady);
     EXPECT_EQ(errorOf([&] { device.play(); }), QString::fromLatin1(kNoDeviceOpen));
 
-    device.open(good);
+    openSettled(device, good);
     EXPECT_EQ(device.lengthMs(), 200) << "the device still opens the next file";
 }
 
@@ -273,7 +278,7 @@ TEST_P(MendedMidiFile, PlaysToItsEnd)
     const QString file = path(QStringLiteral("mended.mid"));
     writeMidi(file, {{60, 200}, {64, 200}});
     writeBytes(file, input.damage(readBytes(file)));
-    device.open(file);
+    openSettled(device, file);
     EXPECT_NEAR(device.lengthMs(), input.lengthMs + kMidiTailMaxMs, 50);
     device.play();
     EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, input.lengthMs + kMidiTailMaxMs + kPromptMs));
@@ -335,7 +340,7 @@ TEST_F(DeviceTest, PlaysAMidiFileWithChunksOfUnknownKinds)
     bytes.insert(14, unknown); // after the header
     bytes.append(QByteArray("ZZZZ") + QByteArray::fromHex("00000000"));
     writeBytes(file, bytes);
-    device.open(file);
+    openSettled(device, file);
     EXPECT_NEAR(device.lengthMs(), 600 + kMidiTailMaxMs, 50);
     device.play();
     EXPECT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 600 + kMidiTailMaxMs + kPromptMs));
@@ -349,7 +354,7 @@ TEST_F(DeviceTest, RefusesAFileItCannotRead)
     const QString file = path(QStringLiteral("locked.wav"));
     writeTone(file, 440, 200);
     ASSERT_EQ(chmod(toFileSystem(file).constData(), 0), 0);
-    EXPECT_EQ(errorOf([&] { device.open(file); }), file + QStringLiteral(": Permission denied"));
+    EXPECT_EQ(openFailure(device, file), file + QStringLiteral(": Permission denied"));
     EXPECT_FALSE(device.isOpen());
 }
 
@@ -362,7 +367,7 @@ TEST_P(AwkwardName, Plays)
     writeTone(file, 440, 300);
     struct stat written {};
     ASSERT_EQ(::stat(toFileSystem(file).constData(), &written), 0);
-    device.open(file);
+    openSettled(device, file);
     EXPECT_EQ(device.lengthMs(), 300);
     device.play();
     ASSERT_TRUE(pumpUntil([&] { return device.hasEnded(); }, 300 + kPromptMs));
@@ -392,7 +397,7 @@ TEST_P(WavFormat, PlaysForItsWholeLength)
     const QString file = path(QStringLiteral("sound.wav"));
     writeWav(file, layout);
     const double writtenMs = wavDurationMs(layout);
-    device.open(file);
+    openSettled(device, file);
     EXPECT_NEAR(device.lengthMs(), writtenMs, 3);
     QElapsedTimer played;
     played.start();
@@ -416,7 +421,7 @@ TEST_F(DeviceTest, PlaysAWavCutInTheChunkAfterItsSound)
     writeBytes(file, bytes);
     QElapsedTimer timer;
     timer.start();
-    device.open(file);
+    openSettled(device, file);
     EXPECT_LT(timer.elapsed(), kPromptMs);
     EXPECT_NEAR(device.lengthMs(), 400, 3);
     device.play();
@@ -481,7 +486,7 @@ TEST(PlaybackError, EndsPlaybackAndIsHandedOutOnce)
                                      QStringLiteral("fakesink sync=true")});
     int endNotices = 0;
     device.setEndListener([&] { ++endNotices; });
-    device.open(file);
+    openSettled(device, file);
     device.play();
     ASSERT_TRUE(pumpUntil([&] { return endNotices == 1; }, 1000 + kPromptMs));
     EXPECT_TRUE(device.hasEnded());
@@ -503,14 +508,69 @@ TEST_F(DeviceTest, AnEndOfTheFileBeforeIsNotReportedForTheNext)
     writeTone(second, 880, 1000);
     int endNotices = 0;
     device.setEndListener([&] { ++endNotices; });
-    device.open(first);
+    openSettled(device, first);
     device.play();
-    QThread::msleep(400); // the first ends; its notice waits in the queue
-    device.open(second);
+    // The first ends; its notice waits in the window's queue, unread.
+    QDeadlineTimer deadline(5000);
+    while (!device.hasEnded() && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(device.hasEnded());
+    openSettled(device, second);
     pumpFor(200);
     EXPECT_EQ(endNotices, 0);
     EXPECT_FALSE(device.hasEnded());
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
+}
+
+// The latest command wins: each case gives its commands at once, as quick
+// clicks do, and the device settles where the last one leads.
+TEST_F(DeviceTest, TheLatestCommandWins)
+{
+    const QString first = path(QStringLiteral("first.wav"));
+    const QString second = path(QStringLiteral("second.wav"));
+    writeTone(first, 440, 1000);
+    writeTone(second, 880, 2000);
+    int failures = 0;
+    device.setFailureListener([&](const PlaybackError &) { ++failures; });
+
+    // Another file asked for while one opens: only that one plays.
+    device.open(first);
+    device.play();
+    device.open(second);
+    device.play();
+    ASSERT_TRUE(settle(device));
+    EXPECT_EQ(device.lengthMs(), 2000);
+    EXPECT_EQ(device.mode(), MediaMode::Playing);
+
+    // Stop while a file opens: nothing plays, not even for a moment.
+    device.open(first);
+    device.play();
+    device.stop();
+    ASSERT_TRUE(settle(device));
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_EQ(device.lengthMs(), 1000);
+
+    // Play, Pause and Stop clicked quickly end in the last click's state.
+    const struct {
+        std::vector<void (GstMediaDevice::*)()> clicks;
+        MediaMode last;
+    } runs[] = {
+        {{&GstMediaDevice::play, &GstMediaDevice::pause}, MediaMode::Paused},
+        {{&GstMediaDevice::play, &GstMediaDevice::pause, &GstMediaDevice::pause}, MediaMode::Playing},
+        {{&GstMediaDevice::play, &GstMediaDevice::stop, &GstMediaDevice::play}, MediaMode::Playing},
+        {{&GstMediaDevice::play, &GstMediaDevice::pause, &GstMediaDevice::stop}, MediaMode::Stopped},
+        {{&GstMediaDevice::pause, &GstMediaDevice::play, &GstMediaDevice::stop, &GstMediaDevice::pause}, MediaMode::Stopped},
+    };
+    for (const auto &run : runs) {
+        openSettled(device, first);
+        for (const auto click : run.clicks)
+            (device.*click)();
+        EXPECT_EQ(device.mode(), run.last) << "as soon as asked";
+        ASSERT_TRUE(settle(device));
+        EXPECT_EQ(device.mode(), run.last) << "once carried out";
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(DeviceTest, DestroyingWhilePlayingClosesTheFile)
@@ -518,11 +578,11 @@ TEST_F(DeviceTest, DestroyingWhilePlayingClosesTheFile)
     const QString file = path(QStringLiteral("tone.wav"));
     writeAvi(file, 1000);
     auto playing = std::make_unique<GstMediaDevice>(kRealTimeSinks);
-    playing->open(file);
+    openSettled(*playing, file);
     playing->play();
     pumpFor(100);
     playing.reset();
-    device.open(file);
+    openSettled(device, file);
     EXPECT_EQ(device.lengthMs(), 1000);
 }
 
@@ -532,7 +592,7 @@ TEST(MidiWithoutSoundFont, SaysWhichPackageToInstall)
     if (qEnvironmentVariableIsSet("DEVICE_TEST_MIDI_CHILD")) {
         GstMediaDevice device(kRealTimeSinks);
         const QString file = qEnvironmentVariable("DEVICE_TEST_MIDI_CHILD");
-        const QString error = errorOf([&] { device.open(file); });
+        const QString error = openFailure(device, file);
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         EXPECT_TRUE(error.contains(QStringLiteral("No General MIDI soundfont"))) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("timgm6mb-soundfont"))) << error.toStdString();

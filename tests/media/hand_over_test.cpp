@@ -6,6 +6,7 @@
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
 #include "RaisedError.h"
+#include "Settle.h"
 #include "TestMedia.h"
 #include "WindowTicks.h"
 
@@ -77,16 +78,17 @@ protected:
 TEST_F(HandOverTest, ThePreparedFileRunsOnAndItsOpenKeepsItRunning)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(device.hasEnded());
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
     EXPECT_EQ(device.positionMs(), 1000);
-    // A window that takes its time: the file handed over plays meanwhile.
-    pumpUntil([] { return false; }, 300);
-    device.open(path("b.wav"));
-    EXPECT_GE(device.positionMs(), 200) << "opened afresh instead of kept running";
+    // Kept running, the file handed over goes on before any play; opened
+    // afresh, it would rest at its start.
+    openSettled(device, path("b.wav"));
+    EXPECT_TRUE(pumpUntil([this] { return device.positionMs() >= 200; }, kPromptMs))
+        << "opened afresh instead of kept running";
     EXPECT_EQ(device.lengthMs(), 1500);
     EXPECT_FALSE(device.hasEnded());
     device.play();
@@ -95,18 +97,17 @@ TEST_F(HandOverTest, ThePreparedFileRunsOnAndItsOpenKeepsItRunning)
     next.clear();
     ASSERT_TRUE(pumpUntil([this] { return ends > 1; }, 3000));
     EXPECT_EQ(device.positionMs(), 1500);
-    device.open(path("b.wav"));
+    openSettled(device, path("b.wav"));
     EXPECT_EQ(device.positionMs(), 0);
 }
 
 TEST_F(HandOverTest, AnotherFileOpenedAtTheJoinStartsAfresh)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
-    pumpUntil([] { return false; }, 300);
-    device.open(path("c.wav"));
+    openSettled(device, path("c.wav"));
     EXPECT_EQ(device.positionMs(), 0);
     EXPECT_EQ(device.lengthMs(), 1200);
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
@@ -116,11 +117,11 @@ TEST_F(HandOverTest, AFileThatIsNotSoundToFollowEndsTheOpenOneAsEver)
 {
     writeBytes(path("bad.wav"), QByteArray(4096, '\x5a'));
     next = path("bad.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(device.positionMs(), 1000);
-    const QString error = errorOf([&] { device.open(path("bad.wav")); });
+    const QString error = openFailure(device, path("bad.wav"));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(device.isOpen());
 }
@@ -128,24 +129,24 @@ TEST_F(HandOverTest, AFileThatIsNotSoundToFollowEndsTheOpenOneAsEver)
 TEST_F(HandOverTest, ARetargetAfterTheHandOverLeavesTheTakenFileSilent)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     // Past the moment the next file is handed over, the window changes its mind.
     ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 800; }, 3000));
     next = path("c.wav");
     ASSERT_TRUE(waitForEnd());
-    pumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(settle(device));
     EXPECT_EQ(device.mode(), MediaMode::Stopped);
     EXPECT_EQ(device.positionMs(), 1000);
     // b was taken but is not kept running: its open starts it afresh.
-    device.open(path("b.wav"));
+    openSettled(device, path("b.wav"));
     EXPECT_EQ(device.positionMs(), 0);
 }
 
 TEST_F(HandOverTest, StopAfterTheJoinHoldsTheEndedFileAndPlayReplaysIt)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     ASSERT_TRUE(waitForEnd());
     device.stop();
@@ -164,23 +165,25 @@ TEST_F(HandOverTest, StopAfterTheJoinHoldsTheEndedFileAndPlayReplaysIt)
 TEST_F(HandOverTest, PausedAfterTheHandOverNothingFollowsUntilResumed)
 {
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     // After the hand-over (answered at the first tick with 400 ms or less to
     // go), and early enough that a tick after the resume prepares the next
     // file again before the join: paused, the window prepares nothing.
     ASSERT_TRUE(pumpUntil([this] { return device.positionMs() >= 750; }, 3000));
     device.pause();
+    ASSERT_TRUE(settle(device));
     const std::int32_t held = device.positionMs();
+    // Paused for longer than the rest of the file, nothing follows.
     pumpUntil([] { return false; }, 500);
     EXPECT_EQ(ends, 0);
     EXPECT_EQ(device.mode(), MediaMode::Paused);
     EXPECT_EQ(device.positionMs(), held);
     device.pause();
     ASSERT_TRUE(waitForEnd());
-    pumpUntil([] { return false; }, 300);
-    device.open(path("b.wav"));
-    EXPECT_GE(device.positionMs(), 200);
+    openSettled(device, path("b.wav"));
+    EXPECT_TRUE(pumpUntil([this] { return device.positionMs() >= 200; }, kPromptMs))
+        << "the join did not come after the resume";
 }
 
 // GStreamer reports a misuse of its API as a critical message on the log

@@ -98,6 +98,11 @@ public:
     }
     std::optional<PlaybackError> takePlaybackError() override { return real.takePlaybackError(); }
     void prepareNext(const QString &path) override { real.prepareNext(path); }
+    void setFailureListener(std::function<void(const PlaybackError &)> listener) override
+    {
+        real.setFailureListener(std::move(listener));
+    }
+    bool settling() const override { return real.settling(); }
     void setEndListener(std::function<void()> listener) override
     {
         real.setEndListener([this, listener = std::move(listener)] {

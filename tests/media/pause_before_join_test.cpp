@@ -4,6 +4,7 @@
 
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
+#include "Settle.h"
 #include "TestMedia.h"
 #include "WindowTicks.h"
 
@@ -102,7 +103,7 @@ Heard PauseBeforeJoinTest::pausedAt(int pauseAtMs)
     recording.resize(0);
     ends = 0;
     next = path("b.wav");
-    device.open(path("a.wav"));
+    openSettled(device, path("a.wav"));
     device.play();
     EXPECT_TRUE(pumpUntil([&] { return device.positionMs() >= pauseAtMs; }, 3000));
     device.pause();
@@ -113,7 +114,7 @@ Heard PauseBeforeJoinTest::pausedAt(int pauseAtMs)
     EXPECT_EQ(device.mode(), MediaMode::Playing);
     EXPECT_TRUE(pumpUntil([this] { return ends > 0; }, 3000));
     // The window's flow at the end: the next entry is opened and played.
-    device.open(path("b.wav"));
+    openSettled(device, path("b.wav"));
     device.play();
     next.clear();
     EXPECT_TRUE(pumpUntil([this] { return ends > 1; }, 4000));

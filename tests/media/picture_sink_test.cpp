@@ -5,6 +5,7 @@
 #include "AviWriter.h"
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
+#include "Settle.h"
 #include "TestMedia.h"
 #include "VideoOutput.h"
 
@@ -82,7 +83,7 @@ TEST_F(PictureSinkTest, AVideosFramesReachTheOutputUnderItsFileNameAtItsOwnSize)
 {
     writeAvi(path(QStringLiteral("Megamind.avi")), 3000);
     ASSERT_TRUE(output.requests.closed && output.requests.resize);
-    device.open(path(QStringLiteral("Megamind.avi")));
+    openSettled(device, path(QStringLiteral("Megamind.avi")));
     // The first frame shows as soon as the file is open.
     ASSERT_TRUE(pumpUntil([&] { return output.frameCount() > 0; }, kPromptMs));
     device.play();
@@ -96,14 +97,14 @@ TEST_F(PictureSinkTest, AVideosFramesReachTheOutputUnderItsFileNameAtItsOwnSize)
     }
     // Another file takes the picture away.
     writeTone(path(QStringLiteral("b.wav")), 440, 500);
-    device.open(path(QStringLiteral("b.wav")));
+    openSettled(device, path(QStringLiteral("b.wav")));
     EXPECT_TRUE(pumpUntil([&] { return output.withdrawCount() > 0; }, kPromptMs));
 }
 
 TEST_F(PictureSinkTest, FramesComeAtTheSizeTheWindowAsks)
 {
     writeAvi(path(QStringLiteral("clip.avi")), 3000);
-    device.open(path(QStringLiteral("clip.avi")));
+    openSettled(device, path(QStringLiteral("clip.avi")));
     device.play();
     ASSERT_TRUE(framesFlow());
     output.requests.resize(QSize(128, 96));
@@ -120,7 +121,7 @@ TEST_F(PictureSinkTest, FramesComeAtTheSizeTheWindowAsks)
 TEST_F(PictureSinkTest, TheWindowClosedEndsTheFileQuietly)
 {
     writeAvi(path(QStringLiteral("clip.avi")), 3000);
-    device.open(path(QStringLiteral("clip.avi")));
+    openSettled(device, path(QStringLiteral("clip.avi")));
     device.play();
     ASSERT_TRUE(framesFlow());
     output.requests.closed();
@@ -134,10 +135,11 @@ TEST_F(PictureSinkTest, TheWindowClosedEndsTheFileQuietly)
 TEST_F(PictureSinkTest, TheWindowClosedWhilePausedLeavesTheFilePaused)
 {
     writeAvi(path(QStringLiteral("clip.avi")), 3000);
-    device.open(path(QStringLiteral("clip.avi")));
+    openSettled(device, path(QStringLiteral("clip.avi")));
     device.play();
     ASSERT_TRUE(framesFlow());
     device.pause();
+    ASSERT_TRUE(settle(device));
     output.requests.closed();
     // A bound telling "at once" from "never".
     EXPECT_FALSE(pumpUntil([&] { return device.hasEnded(); }, 1000));
@@ -149,7 +151,7 @@ TEST_F(PictureSinkTest, TheWindowClosedWhilePausedLeavesTheFilePaused)
 TEST_F(PictureSinkTest, ASoundFileShowsNoPicture)
 {
     writeTone(path(QStringLiteral("a.wav")), 440, 800);
-    device.open(path(QStringLiteral("a.wav")));
+    openSettled(device, path(QStringLiteral("a.wav")));
     device.play();
     pumpUntil([&] { return device.hasEnded(); }, kPromptMs);
     EXPECT_TRUE(device.hasEnded());

@@ -4,6 +4,7 @@
 
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
+#include "Settle.h"
 #include "TestMedia.h"
 
 #include <QTemporaryDir>
@@ -60,15 +61,16 @@ TEST(StopRace, AnEndArrivingWhileStopRunsDoesNotEndTheFile)
     GstMediaDevice device{{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")}};
     int endNotices = 0;
     device.setEndListener([&] { ++endNotices; });
-    device.open(file);
+    openSettled(device, file);
     device.play();
     ASSERT_TRUE(pumpUntil([&] { return device.positionMs() >= 200; }, 2000));
 
     endOnNextPause = true;
     device.stop();
+    // Settled, the engine has handled the end posted during Stop, and the
+    // window any notice it gave.
+    ASSERT_TRUE(settle(device));
     EXPECT_FALSE(endOnNextPause) << "the end was posted during Stop";
-    // Long enough for any queued notice or message to be handled.
-    pumpUntil([] { return false; }, 300);
 
     EXPECT_FALSE(device.hasEnded());
     EXPECT_EQ(endNotices, 0);

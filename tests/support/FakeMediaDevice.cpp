@@ -109,3 +109,12 @@ void FakeMediaDevice::failPartWay(const QString &message, bool soundOutput)
     if (endListener)
         endListener();
 }
+
+void FakeMediaDevice::reportFailure(const QString &message, bool soundOutput)
+{
+    calls << QStringLiteral("failure reported");
+    opened = false;
+    intent = Intent::Stopped;
+    if (failureListener)
+        failureListener({message, soundOutput});
+}

@@ -23,6 +23,10 @@ public:
     bool hasEnded() const override { return ended; }
     std::optional<PlaybackError> takePlaybackError() override;
     void setEndListener(std::function<void()> listener) override { endListener = std::move(listener); }
+    void setFailureListener(std::function<void(const PlaybackError &)> listener) override
+    {
+        failureListener = std::move(listener);
+    }
     // Kept, not logged: the window tells it at every tick.
     void prepareNext(const QString &path) override { preparedPath = path; }
 
@@ -38,6 +42,9 @@ public:
     void finish();
     // Stops part-way on an error of the media service (or of the sound output).
     void failPartWay(const QString &message, bool soundOutput = false);
+    // Reports, as a device that opens after returning does, that the last
+    // open failed (or the sound output stopped answering): nothing is open.
+    void reportFailure(const QString &message, bool soundOutput = false);
 
     QStringList calls;
     QString openPath;
@@ -57,4 +64,5 @@ private:
     std::int32_t lengthOfOpenFile = 0;
     std::optional<PlaybackError> playbackError;
     std::function<void()> endListener;
+    std::function<void(const PlaybackError &)> failureListener;
 };

@@ -13,12 +13,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -27,6 +29,22 @@ int usage()
     std::fputs("usage: device_driver FILE [--audio-sink DESC] [--video-sink DESC] [--repeat N] [--seconds S]\n",
                stderr);
     return 2;
+}
+
+// Opens the file and waits for the device to carry the open out; raises
+// the failure it reports.
+void openFile(GstMediaDevice &device, const QString &file)
+{
+    std::optional<QString> failure;
+    device.setFailureListener([&failure](const PlaybackError &error) { failure = error.message; });
+    device.open(file);
+    while (device.settling()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    if (failure)
+        throw PlayerError(*failure);
 }
 
 // Plays the open file to its end, bounded by its length and five seconds, or
@@ -82,7 +100,7 @@ int main(int argc, char **argv)
     try {
         GstMediaDevice device(sinks);
         for (int run = 0; run < repeat; ++run) {
-            device.open(file);
+            openFile(device, file);
             playToEnd(device, stopAfterMs);
             std::printf("%s position=%d length=%d\n", device.hasEnded() ? "ended" : "stopped", device.positionMs(),
                         device.lengthMs());

@@ -1,0 +1,118 @@
+// An open that does not return (a file on a dead share, stood in for here by
+// a state change held on the engine's thread) costs its thread, never the
+// window: another file opens and plays at once, the stuck one never sounds
+// nor shows a box, and the device still goes within a second.
+
+#include "GstMediaDevice.h"
+#include "PumpUntil.h"
+#include "Settle.h"
+#include "TestMedia.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Armed by the test: the next pipeline going from READY to PAUSED (an
+// open's preroll) is held there until released.
+std::mutex holdLock;
+std::condition_variable released;
+std::atomic<bool> holdNext{false};
+std::atomic<bool> holding{false};
+bool release = false;
+
+void onChangeStatePre(GstTracer *, guint64, GstElement *element, GstStateChange transition)
+{
+    if (transition != GST_STATE_CHANGE_READY_TO_PAUSED || !GST_IS_PIPELINE(element) || !holdNext.exchange(false))
+        return;
+    std::unique_lock guard(holdLock);
+    holding = true;
+    released.wait_for(guard, std::chrono::seconds(20), [] { return release; });
+    release = false;
+    holding = false;
+}
+
+struct HoldTracer {
+    GstTracer parent;
+};
+struct HoldTracerClass {
+    GstTracerClass parentClass;
+};
+G_DEFINE_TYPE(HoldTracer, hold_tracer, GST_TYPE_TRACER)
+void hold_tracer_class_init(HoldTracerClass *) {}
+void hold_tracer_init(HoldTracer *) {}
+
+void installHold()
+{
+    static GstTracer *const tracer = [] {
+        gst_init(nullptr, nullptr);
+        auto *created = static_cast<GstTracer *>(g_object_new(hold_tracer_get_type(), nullptr));
+        gst_object_ref_sink(created);
+        gst_tracing_register_hook(created, "element-change-state-pre", G_CALLBACK(onChangeStatePre));
+        return created;
+    }();
+    (void)tracer;
+}
+
+void releaseHold()
+{
+    const std::lock_guard guard(holdLock);
+    release = true;
+    released.notify_all();
+}
+
+const MediaSinks kRealTimeSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")};
+
+} // namespace
+
+TEST(StuckOpen, AnotherFilePlaysAtOnceAndTheStuckOneNeverCounts)
+{
+    installHold();
+    QTemporaryDir dir;
+    const QString stuckFile = dir.filePath(QStringLiteral("stuck.wav"));
+    const QString other = dir.filePath(QStringLiteral("other.wav"));
+    testmedia::writeTone(stuckFile, 440, 1000);
+    testmedia::writeTone(other, 880, 3000);
+    auto device = std::make_unique<GstMediaDevice>(kRealTimeSinks);
+    int failures = 0;
+    int ends = 0;
+    device->setFailureListener([&](const PlaybackError &) { ++failures; });
+    device->setEndListener([&] { ++ends; });
+
+    holdNext = true;
+    device->open(stuckFile);
+    device->play();
+    ASSERT_TRUE(pumpUntil([] { return holding.load(); }, 5000));
+
+    device->open(other);
+    device->play();
+    EXPECT_TRUE(pumpUntil([&] { return device->positionMs() >= 100; }, 2000)) << "the other file did not play";
+    EXPECT_EQ(device->lengthMs(), 3000);
+
+    // The stuck open returns at last: its file is old news.
+    releaseHold();
+    ASSERT_TRUE(pumpUntil([] { return !holding.load(); }, 5000));
+    ASSERT_TRUE(settle(*device));
+    EXPECT_EQ(device->lengthMs(), 3000);
+    EXPECT_EQ(device->mode(), MediaMode::Playing);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(ends, 0);
+
+    // Stuck again, the device still goes at once.
+    holdNext = true;
+    device->open(stuckFile);
+    ASSERT_TRUE(pumpUntil([] { return holding.load(); }, 5000));
+    QElapsedTimer going;
+    going.start();
+    device.reset();
+    EXPECT_LT(going.elapsed(), 1000) << "a stuck engine held the device";
+    releaseHold();
+}
