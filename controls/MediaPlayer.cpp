@@ -23,6 +23,8 @@ void MediaPlayer::onDeviceFailure(const PlaybackError &error)
     else if (runAtOpen == RunOrder::Advance)
         Run = RunOrder::Advance;
     runAtOpen = RunOrder::None;
+    if (error.duringOpen)
+        dispatchEvent(OnOpenFailed);
     const QString message = error.message;
     dispatchEvent([message] { throw PlayerError(message); });
 }

@@ -41,6 +41,10 @@ public:
     // (or stops part-way on an error). Like a timer tick, it does nothing
     // while an error box is open.
     ControlEvent OnEnd;
+    // Raised on the GUI thread when the file asked for last did not open
+    // after all, before its box shows: whatever the window showed for it is
+    // put back.
+    ControlEvent OnOpenFailed;
 
     // What the run does at the progress update's next tick. Only this order
     // advances; the gauge's 100 does not.

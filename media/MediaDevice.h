@@ -25,6 +25,8 @@ struct PlaybackError {
     QString message;
     // The sound output itself failed, not the file: every file would.
     bool soundOutput = false;
+    // The file never opened: nothing of it played.
+    bool duringOpen = false;
 };
 
 // The error every operation but open raises while no file is open.

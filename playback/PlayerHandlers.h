@@ -3,6 +3,7 @@
 #include "FolderAction.h"
 #include "MediaDevice.h"
 #include "PlayerControls.h"
+#include "TransportButtons.h"
 
 #include <QObject>
 
@@ -31,6 +32,8 @@ public:
     void onProgressTick();
     // The folder action, once the folder box has lost the keyboard focus.
     void applyFolderBox();
+    // The file asked for last did not open after all.
+    void onOpenFailed();
 
 signals:
     // What the window shows of its playback may have changed: the device's
@@ -54,6 +57,7 @@ private:
 
     // Tells the device the entry after the selected one, or nothing.
     void prepareFollowingEntry(bool runGoesOn);
+    void openAndPlay();
     void step(int delta);
 
     PlayerControls c;
@@ -63,4 +67,6 @@ private:
     // handler run for it.
     MediaMode tickMode = MediaMode::NotReady;
     std::int32_t tickLength = -1;
+    // What the buttons showed before the open under way, put back if it fails.
+    TransportFlags flagsBeforeOpen;
 };

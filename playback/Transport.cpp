@@ -31,8 +31,8 @@ void PlayerHandlers::onPlayClicked()
         // Resumes where it stopped; a name stored above waits for the next open.
         c.mediaPlayer->Pause();
     } else {
-        c.mediaPlayer->Open();
-        c.mediaPlayer->Play();
+        openAndPlay();
+        return;
     }
     showPlaying(c);
 }
@@ -48,9 +48,25 @@ void PlayerHandlers::onSelectionChanged()
         return;
     }
     c.mediaPlayer->FileName = listed;
+    openAndPlay();
+}
+
+// The device opens the file on a thread of its own; the buttons show it
+// playing at once, and go back to what they showed should it fail to open,
+// so a file that cannot be opened changes nothing but its box.
+void PlayerHandlers::openAndPlay()
+{
+    const TransportFlags before = readTransportFlags(c);
     c.mediaPlayer->Open();
+    flagsBeforeOpen = before;
     c.mediaPlayer->Play();
     showPlaying(c);
+}
+
+void PlayerHandlers::onOpenFailed()
+{
+    const ShownChange notice(*this);
+    showTransportFlags(c, flagsBeforeOpen);
 }
 
 void PlayerHandlers::onPauseClicked()

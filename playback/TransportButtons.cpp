@@ -18,3 +18,18 @@ void showStopped(const PlayerControls &controls)
     controls.stopButton->setEnabled(false);
     controls.pauseButton->setEnabled(false);
 }
+
+TransportFlags readTransportFlags(const PlayerControls &controls)
+{
+    return {controls.pauseButton->isEnabled(), controls.playButton->isEnabled(), controls.stopButton->isEnabled(),
+            controls.backButton->isEnabled(), controls.nextButton->isEnabled()};
+}
+
+void showTransportFlags(const PlayerControls &controls, const TransportFlags &flags)
+{
+    controls.pauseButton->setEnabled(flags.pause);
+    controls.playButton->setEnabled(flags.play);
+    controls.stopButton->setEnabled(flags.stop);
+    controls.backButton->setEnabled(flags.back);
+    controls.nextButton->setEnabled(flags.next);
+}

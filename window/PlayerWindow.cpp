@@ -52,4 +52,5 @@ void PlayerWindow::wireEvents()
     // The end of a file runs the progress update at once, as a tick would, so
     // the next file does not wait for the timer.
     built.mediaPlayer->OnEnd = [h] { h->onProgressTick(); };
+    built.mediaPlayer->OnOpenFailed = [h] { h->onOpenFailed(); };
 }

@@ -182,7 +182,9 @@ void GstMediaDevice::onOpenFailed(std::uint64_t number, const PlaybackError &err
         return;
     opened = false;
     asked = MediaMode::NotReady;
-    fail(error);
+    PlaybackError failure = error;
+    failure.duringOpen = true;
+    fail(failure);
 }
 
 void GstMediaDevice::fail(const PlaybackError &error)

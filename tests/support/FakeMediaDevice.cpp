@@ -116,5 +116,5 @@ void FakeMediaDevice::reportFailure(const QString &message, bool soundOutput)
     opened = false;
     intent = Intent::Stopped;
     if (failureListener)
-        failureListener({message, soundOutput});
+        failureListener({message, soundOutput, true});
 }

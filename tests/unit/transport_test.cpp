@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 const QStringList kFiles{"a.wav", "b.wav", "c.wav"};
@@ -156,6 +158,29 @@ TEST(Transport, FailedOpenShowsTheErrorAndKeepsTheButtons)
     EXPECT_EQ(f.controls.progressGauge->Progress(), 0);
     EXPECT_EQ(f.shownErrors.last(), "No MCI device open.");
     EXPECT_EQ(f.transportFlags(), "101");
+}
+
+// The device tells of a failed open after the click has returned: the
+// buttons go back to what they showed before it, as for a failure raised at
+// once, and the box shows.
+TEST(Transport, AnOpenThatFailsLaterPutsTheButtonsBack)
+{
+    const struct {
+        const char *before;
+        const char *flags; // Pause, Play, Stop before the click
+    } cases[] = {{"stopped", "010"}, {"paused", "011"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        WindowFixture f(kFiles);
+        f.clickRow(0);
+        f.clickButton(std::string_view(c.before) == "stopped" ? f.controls.stopButton : f.controls.pauseButton);
+        ASSERT_EQ(f.transportFlags(), c.flags);
+        f.clickRow(1);
+        EXPECT_EQ(f.transportFlags(), "101");
+        f.device->reportFailure(f.path("b.wav") + ": Could not determine type of stream.");
+        EXPECT_EQ(f.shownErrors, QStringList({f.path("b.wav") + ": Could not determine type of stream."}));
+        EXPECT_EQ(f.transportFlags(), c.flags);
+    }
 }
 
 TEST(Transport, PauseWithNoFileOpenRaisesAfterItsButtonChanges)
