@@ -28,9 +28,11 @@ PictureWindow::PictureWindow(QWidget *beside) : QWidget(nullptr, Qt::Window), be
     setFocusPolicy(Qt::NoFocus);
 }
 
+// The device connects from its engine's thread; what the window asks of it
+// is kept and used on the window's thread only.
 void PictureWindow::connectDevice(Requests r)
 {
-    requests = std::move(r);
+    QMetaObject::invokeMethod(this, [this, r] { requests = r; });
 }
 
 void PictureWindow::showFrame(const QString &title, const QImage &image, QSize size)

@@ -26,7 +26,17 @@ const QSize kVideoSize(64, 48);
 // Keeps what the device hands over, as a window would.
 class RecordedOutput : public VideoOutput {
 public:
-    void connectDevice(Requests r) override { requests = std::move(r); }
+    // Called on the device's engine thread.
+    void connectDevice(Requests r) override
+    {
+        std::lock_guard lock(mutex);
+        requests = std::move(r);
+    }
+    bool connected()
+    {
+        std::lock_guard lock(mutex);
+        return requests.closed && requests.resize;
+    }
     void showFrame(const QString &title, const QImage &frame, QSize displaySize) override
     {
         std::lock_guard lock(mutex);
@@ -82,7 +92,7 @@ protected:
 TEST_F(PictureSinkTest, AVideosFramesReachTheOutputUnderItsFileNameAtItsOwnSize)
 {
     writeAvi(path(QStringLiteral("Megamind.avi")), 3000);
-    ASSERT_TRUE(output.requests.closed && output.requests.resize);
+    ASSERT_TRUE(pumpUntil([&] { return output.connected(); }, kPromptMs));
     openSettled(device, path(QStringLiteral("Megamind.avi")));
     // The first frame shows as soon as the file is open.
     ASSERT_TRUE(pumpUntil([&] { return output.frameCount() > 0; }, kPromptMs));
