@@ -320,8 +320,14 @@ void FileList::land(ListingResult result)
 
 void FileList::showNames(QStringList names)
 {
+    const bool emptied = names.isEmpty() && Count() > 0;
+    // Told while the row it names still exists.
+    if (emptied)
+        tellRowsChanged(QAccessible::ObjectDestroyed);
     // A model reset also drops the selection and the current row.
     model->setNames(std::move(names));
+    if (Count() > 0)
+        tellRowsChanged(QAccessible::ObjectCreated);
     raiseChange();
 }
 

@@ -4,6 +4,7 @@
 #include "ControlEvent.h"
 #include "ListingRequest.h"
 
+#include <QAccessible>
 #include <QListView>
 #include <QPointer>
 #include <QString>
@@ -122,6 +123,10 @@ private:
     // the list and the current directory stay as they were.
     void landTypedPath(ListingResult &result);
     void showNames(QStringList names);
+    // A screen reader is told once that the rows are new (or gone), by the
+    // first row: Qt's bridge forwards no model reset, and a reorder event
+    // becomes one event per row (FileListAccessibility.cpp).
+    void tellRowsChanged(QAccessible::Event event);
     void raiseChange();
     void userSelectionChanged();
 

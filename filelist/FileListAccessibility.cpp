@@ -79,3 +79,14 @@ void FileList::selectedFromOutside()
     }
     userSelectionChanged();
 }
+
+void FileList::tellRowsChanged(QAccessible::Event event)
+{
+    // The bridge turns a row's creation into one children-changed event on
+    // the list, whatever the number of rows.
+    if (!QAccessible::isActive() || Count() == 0)
+        return;
+    QAccessibleEvent told(this, event);
+    told.setChild(0);
+    QAccessible::updateAccessibility(&told);
+}

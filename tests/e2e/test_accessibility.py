@@ -320,6 +320,14 @@ class EventsTest(unittest.TestCase):
         wait_until(lambda: [row["name"] for row in self.rows()] == ["e.mid"], 5,
                    "the list of MIDI files")
         self.assertNotIn("focused", a11y.agent.describe(files)["states"])
+        # Each reload is told once, on the list, by its first row; never once
+        # a row (the WAVs' would have come before the MIDI's).
+        told = lambda: [(e["type"], e.get("role"), e.get("name"), (e.get("data") or {}).get("name"))
+                        for e in a11y.agent.event_log(since)
+                        if e["type"].startswith("object:children-changed")]
+        wait_until(lambda: len(told()) >= 2, 5, "the two reloads told")
+        self.assertEqual(told(), [("object:children-changed:add", "list", "Files", "a.wav"),
+                                  ("object:children-changed:add", "list", "Files", "e.mid")])
 
     def rows(self):
         tree = self.a11y.agent.tree()
