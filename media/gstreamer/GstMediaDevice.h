@@ -2,11 +2,13 @@
 
 #include "MediaDevice.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -74,6 +76,7 @@ private:
     // A new engine for the next open, when the current one is stuck in one.
     void replaceStuckEngine();
     void watch();
+    void rearm();
     void onWatchdog();
 
     MediaSinks sinks;
@@ -92,9 +95,15 @@ private:
     std::uint64_t endClearedBy = 0;
     // A rewind asked for: the position reads 0 until it is carried out.
     std::uint64_t positionSetBy = 0;
-    // The open the window waits for, and the command the watchdog watches.
+    // The open the window waits for, and each command the watchdog still
+    // watches with when it is overdue: each gets its own wait from when it
+    // was sent, whatever was watched before it.
     std::uint64_t openNumber = 0;
-    std::uint64_t watched = 0;
+    struct Watched {
+        std::uint64_t number;
+        QDeadlineTimer due;
+    };
+    std::deque<Watched> watched;
     bool stallTold = false;
     MediaMode asked = MediaMode::NotReady;
     QString openName;

@@ -5,6 +5,7 @@ Ctrl+C copy of the message."""
 import os
 import sys
 import subprocess
+import threading
 import time
 
 import x_window
@@ -157,6 +158,27 @@ class PlayerWindow:
         x, y = FOLDER_BOX
         x_window.click(self.env, self.window, x, y)
         self.keys("ctrl+a", "ctrl+v", "Tab")
+
+
+class BoxCounter:
+    """Polls the windows captioned "Player" and keeps every box seen."""
+
+    def __init__(self, player):
+        self.player = player
+        self.seen = set()
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._poll, daemon=True)
+        self._thread.start()
+
+    def _poll(self):
+        while not self._stop.is_set():
+            self.seen.update(self.player.open_boxes())
+            time.sleep(0.02)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(timeout=10)
+
 
 def wait_seconds(seconds):
     """A pause in the user's actions (the user waits; the test needs no event)."""

@@ -5,7 +5,6 @@ user's next click tries again, with one box again."""
 import os
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
@@ -13,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 from harness import Session  # noqa: E402
-from player_window import PlayerWindow, wait_seconds  # noqa: E402
+from player_window import BoxCounter, PlayerWindow, wait_seconds  # noqa: E402
 
 FILE_S = 1.0
 FILES = [f"{n}_tone.wav" for n in range(5)]
@@ -21,26 +20,6 @@ START_BOUND_S = 1.0
 FIRST_BOX_BOUND_S = 5.0
 # Long enough for every file of the folder: a run that goes on shows a box by then.
 QUIET_S = FILE_S * len(FILES) + 1.0
-
-
-class BoxCounter:
-    """Polls the windows captioned "Player" and keeps every box seen."""
-
-    def __init__(self, player):
-        self.player = player
-        self.seen = set()
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._poll, daemon=True)
-        self._thread.start()
-
-    def _poll(self):
-        while not self._stop.is_set():
-            self.seen.update(self.player.open_boxes())
-            time.sleep(0.02)
-
-    def stop(self):
-        self._stop.set()
-        self._thread.join(timeout=10)
 
 
 class SoundOutputLostTest(unittest.TestCase):
