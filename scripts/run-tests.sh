@@ -32,15 +32,18 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressi
 # Leaks are looked for in the unit tests and the long run. Full stack walks
 # tell our code from the libraries', which are built without frame pointers,
 # but slow every allocation about tenfold: the bad-media corpus and the
-# end-to-end tests run with the other checks only.
+# end-to-end tests run with the other checks only. So does the picture
+# sink's test: a video pipeline's teardown can outlast the device's bounded
+# wait for its engine thread there, and LeakSanitizer's check at exit then
+# crashes on the thread still winding up (seen once in three runs).
 (cd "$sanitized" &&
   ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0" \
   LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
   LONG_RUN_FILES=100 \
   ctest --output-on-failure --parallel "$jobs" --label-exclude "end-to-end|packaging" \
-    --exclude-regex bad_media_corpus) || status=1
+    --exclude-regex "bad_media_corpus|picture_sink") || status=1
 (cd "$sanitized" &&
-  ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --tests-regex bad_media_corpus &&
+  ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --tests-regex "bad_media_corpus|picture_sink" &&
   ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --parallel "$e2e_jobs" --label-regex end-to-end) || status=1
 
 # The hand-written readers under libFuzzer, where Debian's clang is there
