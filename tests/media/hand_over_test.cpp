@@ -66,7 +66,7 @@ protected:
         tickLikeTheWindow(ticker, device, next);
     }
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
-    bool waitForEnd() { return pumpUntil([this] { return ends > 0; }, 5000); }
+    bool waitForEnd(int timeoutMs = 5000) { return pumpUntil([this] { return ends > 0; }, timeoutMs); }
 
     QTemporaryDir dir;
     GstMediaDevice device{kRealTimeSinks};
@@ -211,7 +211,9 @@ TEST_F(HandOverTest, AMidiFileRunsOnIntoAWavWithNoCriticalMessage)
     next = path("a.wav");
     device.open(path("tune.mid"));
     device.play();
-    ASSERT_TRUE(waitForEnd());
+    // The leak-checked sanitised build walks the stack at every allocation,
+    // which slows the MIDI file's loudness render several times over.
+    ASSERT_TRUE(waitForEnd(20000));
     device.open(path("a.wav"));
     device.play();
     next.clear();
