@@ -232,9 +232,12 @@ class MixerTest(unittest.TestCase):
                     # The file before may still be heard for a moment.
                     players = lambda: [s for s in sink_inputs(session)
                                        if s.get("application.name") == "Player"]
-                    wait_until(lambda: [s for s in players() if s.get("media.role") == role],
-                               3.0, f"a stream of role {role}")
-                    streams = players()
+                    # One stream of the player's at a time, of the file's role;
+                    # the list the wait saw is the one checked.
+                    streams = wait_until(
+                        lambda: (lambda seen: seen if any(s.get("media.role") == role for s in seen)
+                                 and len(seen) == 1 else None)(players()),
+                        3.0, f"one stream, of role {role}")
                     self.assertEqual(len(streams), 1, streams)
                     stream = streams[0]
                     self.assertEqual(stream.get("application.icon_name"), "io.github.player.Player")
