@@ -11,6 +11,7 @@ void EngineCore::publish(std::uint64_t done)
     next.mode = pipeline.mode();
     next.positionMs = pipeline.positionMs();
     next.lengthMs = pipeline.peekLengthMs();
+    next.openAhead = pipeline.openAheadPath();
     std::optional<PlaybackError> error = pipeline.takePlaybackError();
     if (!error)
         error = std::exchange(refused, std::nullopt);

@@ -5,6 +5,7 @@
 #include "PlayerError.h"
 
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,9 @@ struct EngineSnapshot {
     std::int32_t positionMs = 0;
     std::int32_t lengthMs = 0;
     bool ended = false;
+    // The file told as next, when it takes the ordinary way and may be
+    // opened ahead (empty: none).
+    QString openAhead;
     // The last error, numbered so the window takes each once.
     std::optional<PlaybackError> error;
     std::uint64_t errorNumber = 0;
@@ -48,6 +52,9 @@ struct EngineCore {
     void windowIs(QObject *window);
     void windowGone();
 
+    // Where this engine's pictures go; before the pipeline, whose sinks call
+    // it until the pipeline is gone.
+    std::shared_ptr<VideoOutput> pictureFeed;
     Pipeline pipeline;
     std::atomic<bool> refreshQueued{false};
     // The last open posted, and whether an open runs now (a stuck one is

@@ -3,6 +3,7 @@
 #include "EngineCore.h"
 #include "EngineLog.h"
 #include "EngineThread.h"
+#include "PictureSwitch.h"
 #include "PlayerError.h"
 
 #include <algorithm>
@@ -54,21 +55,18 @@ void giveVideoOutput(EngineSlot &slot, VideoOutput *output)
 
 } // namespace
 
-GstMediaDevice::GstMediaDevice(MediaSinks s) : sinks(std::move(s)), engine(startEngine(sinks, &windowSide))
+GstMediaDevice::GstMediaDevice(MediaSinks s) : sinks(std::move(s))
 {
+    engine = makeEngine(true);
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &windowSide, [this] { onWatchdog(); });
-    // The end reaches the window through its own side, which checks it is
-    // still news when it arrives.
-    engine->core->pipeline.setEndListener([raw = engine->core.get(), this] {
-        raw->publish();
-        raw->toWindow([this] { onEnded(); });
-    });
 }
 
 GstMediaDevice::~GstMediaDevice()
 {
     windUp(*engine);
+    if (ahead)
+        windUp(*ahead);
     // Engines known to be stuck are not waited for at all.
     for (auto &left : stuck) {
         left->core->windowGone();
@@ -77,7 +75,27 @@ GstMediaDevice::~GstMediaDevice()
     }
     // Each thread's end waits for it only so long; a stuck one is left.
     engine.reset();
+    ahead.reset();
+    retired.clear();
     stuck.clear();
+}
+
+std::unique_ptr<EngineSlot> GstMediaDevice::makeEngine(bool onScreen)
+{
+    std::unique_ptr<EngineSlot> slot = startEngine(sinks, &windowSide);
+    // The end reaches the window through its own side, which checks it is
+    // still news when it arrives.
+    slot->core->pipeline.setEndListener([raw = slot->core.get(), this] {
+        raw->publish();
+        raw->toWindow([this] { onEnded(); });
+    });
+    if (pictures) {
+        slot->core->pictureFeed = pictures->newFeed();
+        giveVideoOutput(*slot, slot->core->pictureFeed.get());
+        if (onScreen)
+            pictures->putOnScreen(slot->core->pictureFeed.get());
+    }
+    return slot;
 }
 
 void GstMediaDevice::warmUp()
@@ -131,28 +149,89 @@ void GstMediaDevice::replaceStuckEngine()
     qCInfo(engineLog) << "an open does not return; a new engine takes over";
     windUp(*engine);
     stuck.push_back(std::move(engine));
-    engine = startEngine(sinks, &windowSide);
-    giveVideoOutput(*engine, videoOutput);
-    engine->core->pipeline.setEndListener([raw = engine->core.get(), this] {
-        raw->publish();
-        raw->toWindow([this] { onEnded(); });
+    engine = makeEngine(true);
+}
+
+void GstMediaDevice::openAhead(const QString &path)
+{
+    qCDebug(engineLog) << "opening ahead" << path;
+    ahead = makeEngine(false);
+    aheadPath = path;
+    ahead->thread->post([core = ahead->core, path] {
+        // An open asked for meanwhile does it itself.
+        if (core->latestOpen > 0)
+            return;
+        core->runningOpen = true;
+        try {
+            core->pipeline.openAhead(path);
+        } catch (const PlayerError &) {
+            // Told if the file is opened for real, which tries again.
+        }
+        core->runningOpen = false;
+        core->publish();
     });
+}
+
+bool GstMediaDevice::takeOpenedAhead(const QString &path)
+{
+    if (!ahead)
+        return false;
+    if (aheadPath != path) {
+        dropOpenedAhead();
+        return false;
+    }
+    qCDebug(engineLog) << "open: takes the file opened ahead";
+    windUp(*engine);
+    retire(std::move(engine));
+    engine = std::move(ahead);
+    aheadPath.clear();
+    if (pictures)
+        pictures->putOnScreen(engine->core->pictureFeed.get());
+    // What the engine before was still to answer is no news of this one's.
+    watched.clear();
+    return true;
+}
+
+void GstMediaDevice::dropOpenedAhead()
+{
+    if (!ahead)
+        return;
+    qCDebug(engineLog) << "opened ahead and not wanted:" << aheadPath;
+    windUp(*ahead);
+    retire(std::move(ahead));
+    aheadPath.clear();
+}
+
+void GstMediaDevice::retire(std::unique_ptr<EngineSlot> slot) { retired.push_back(std::move(slot)); }
+
+// An idle thread ends at once, so dropping its engine never waits.
+void GstMediaDevice::dropRetired()
+{
+    std::erase_if(retired, [](const std::unique_ptr<EngineSlot> &left) { return left->thread->idle(); });
 }
 
 void GstMediaDevice::open(const QString &path)
 {
+    dropRetired();
     replaceStuckEngine();
+    const bool openedAhead = takeOpenedAhead(path);
     const std::uint64_t number = ++sent;
     qCDebug(engineLog) << "command" << number << "open" << path;
     EngineCore &current = *engine->core;
     current.latestOpen = number;
-    engine->thread->post([this, core = engine->core, number, path] {
+    engine->thread->post([this, core = engine->core, number, path, openedAhead] {
         // A later open makes this one old news before it starts.
         if (core->latestOpen > number) {
             core->publish(number);
             return;
         }
         core->clearEnd();
+        // Opened ahead, and nothing since: the file is ready at its start. One
+        // that failed is opened again, to tell why.
+        if (openedAhead && core->pipeline.isOpen()) {
+            core->publish(number);
+            return;
+        }
         std::optional<PlaybackError> failure;
         core->runningOpen = true;
         try {
@@ -195,6 +274,7 @@ void GstMediaDevice::fail(const PlaybackError &error)
 
 void GstMediaDevice::close()
 {
+    dropOpenedAhead();
     opened = false;
     asked = MediaMode::NotReady;
     const std::uint64_t number = ++sent;
@@ -238,6 +318,7 @@ void GstMediaDevice::pause()
 void GstMediaDevice::stop()
 {
     requireOpen();
+    dropOpenedAhead();
     asked = MediaMode::Stopped;
     command("stop", [](EngineCore &core) {
         core.clearEnd();
@@ -317,6 +398,14 @@ void GstMediaDevice::prepareNext(const QString &path)
         core->pipeline.positionMs();
         core->pipeline.prepareNext(path);
     });
+    dropRetired();
+    // At the end the window tells of nothing to follow just before it opens
+    // what follows.
+    if (ahead && aheadPath != path && !(path.isEmpty() && hasEnded()))
+        dropOpenedAhead();
+    const EngineSnapshot known = engine->core->snapshot();
+    if (!ahead && opened && !path.isEmpty() && known.done >= openNumber && known.openAhead == path)
+        openAhead(path);
 }
 
 // What streaming threads posted before counts too: once settled, nothing
@@ -394,6 +483,10 @@ void GstMediaDevice::onWatchdog()
 
 void GstMediaDevice::setVideoOutput(VideoOutput *output)
 {
-    videoOutput = output;
-    giveVideoOutput(*engine, output);
+    if (!output || pictures)
+        return;
+    pictures = std::make_unique<PictureSwitch>(output);
+    engine->core->pictureFeed = pictures->newFeed();
+    giveVideoOutput(*engine, engine->core->pictureFeed.get());
+    pictures->putOnScreen(engine->core->pictureFeed.get());
 }

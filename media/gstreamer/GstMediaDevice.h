@@ -14,6 +14,7 @@
 
 struct EngineCore;
 struct EngineSlot;
+class PictureSwitch;
 
 // Where the device sends sound and picture. Each is a GStreamer bin
 // description ("fakesink sync=true", "pulsesink"); empty means the sink that
@@ -73,8 +74,21 @@ private:
     void onEnded();
     void onOpenFailed(std::uint64_t number, const PlaybackError &error);
     void fail(const PlaybackError &error);
+    // A new engine whose end reaches the window; its pictures show, or wait
+    // for its turn.
+    std::unique_ptr<EngineSlot> makeEngine(bool onScreen);
     // A new engine for the next open, when the current one is stuck in one.
     void replaceStuckEngine();
+    // A file that will not join the open one is opened ahead on an engine of
+    // its own while the open one plays; the open of that very file then
+    // takes that engine over, ready to start, and the file before's goes.
+    void openAhead(const QString &path);
+    // True when path was opened ahead: its engine is the device's now.
+    bool takeOpenedAhead(const QString &path);
+    void dropOpenedAhead();
+    // Engines wound up lie here until their threads are idle.
+    void retire(std::unique_ptr<EngineSlot> slot);
+    void dropRetired();
     void watch();
     void rearm();
     void onWatchdog();
@@ -84,6 +98,9 @@ private:
     // Engines left behind in an open that did not return; dropped once they
     // have wound up.
     std::vector<std::unique_ptr<EngineSlot>> stuck;
+    std::vector<std::unique_ptr<EngineSlot>> retired;
+    std::unique_ptr<EngineSlot> ahead;
+    QString aheadPath;
     // Where the engine's notices reach the window's thread.
     QObject windowSide;
     QTimer watchdog;
@@ -110,6 +127,6 @@ private:
     std::uint64_t errorsTaken = 0;
     std::function<void()> endListener;
     std::function<void(const PlaybackError &)> failureListener;
-    // Where a video's picture goes, given to every engine the device starts.
-    VideoOutput *videoOutput = nullptr;
+    // Where a video's picture goes: the open file's engine shows in it.
+    std::unique_ptr<PictureSwitch> pictures;
 };

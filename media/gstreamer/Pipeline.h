@@ -9,6 +9,7 @@
 #include "LostErrorTracer.h"
 #include "PipelinePhase.h"
 #include "Sinks.h"
+#include "SoundHold.h"
 
 #include <QString>
 
@@ -40,6 +41,9 @@ public:
     bool built() const { return playbin || initError; }
 
     void open(const QString &path);
+    // The same, for a file whose turn comes later: its sound is held back
+    // until it plays.
+    void openAhead(const QString &path);
     void close();
     void play();
     void pause();
@@ -62,6 +66,9 @@ public:
             endListener();
     }
     void prepareNext(const QString &path);
+    // The file prepared, when it would take the ordinary way after this one
+    // and was found playable near the end: the device may open it ahead.
+    QString openAheadPath() const { return worthOpeningAhead; }
     // The player's picture window shows a video's picture (unless a video
     // sink was given). Before the first open.
     void useVideoOutput(VideoOutput *output);
@@ -92,6 +99,11 @@ private:
     void withdrawNearEnd();
     // Answers a waiting question with the file prepared, if it may follow.
     void answerHandOver();
+    // The next file as the gate finds it; null when refused.
+    std::shared_ptr<const PlayableFile> vouchForNext(const QByteArray &next) const;
+    // A video, or a run in its file's own format, is followed the ordinary way.
+    bool mayJoinAnything() const;
+    void weighOpeningAhead(const QString &path, const QByteArray &next);
     std::int32_t earliestEndMs() const;
     void startPlaying();
     // Halts the streaming threads after a failure, letting go the one a
@@ -163,6 +175,11 @@ private:
     // A file with a picture takes the ordinary way to the next one.
     bool hasVideo = false;
     HandOver handOver;
+    SoundHold soundHold;
+    bool holdsSound = false;
+    // The prepared file last weighed for opening ahead, and the answer.
+    QString weighedAhead;
+    QString worthOpeningAhead;
     // Whether the WAV about to be read must be pushed to its parser.
     std::atomic<bool> pushWav{true};
     // The file the pipeline went on into (HandedOver).

@@ -60,6 +60,8 @@ void Pipeline::adopt(const QByteArray &fileSystemPath)
     name = displayName(fileSystemPath);
     playsMidi = openFile->kind == PlayableFile::Kind::Midi;
     runningPath.clear();
+    weighedAhead.clear();
+    worthOpeningAhead.clear();
     handOver.begin();
     playbackError.reset();
     knownLengthMs = -1;
@@ -74,6 +76,7 @@ void Pipeline::prepareNext(const QString &path)
     const QByteArray next = path.isEmpty() ? QByteArray() : toFileSystem(path);
     measureMidiLoudnessAhead(next);
     handOver.prepare(next);
+    weighOpeningAhead(path, next);
     if (state.phase != PipelinePhase::Live || !handOver.waitsForAnswer() ||
         earliestEndMs() - lastPositionMs > kHandOverBeforeEndMs)
         return;
@@ -85,20 +88,45 @@ void Pipeline::answerHandOver()
     const QByteArray next = handOver.prepared();
     if (state.phase != PipelinePhase::Live || !handOver.waitsForAnswer())
         return;
-    // The same gate as open's: a file it refuses takes the ordinary way,
-    // where its open shows why.
     std::shared_ptr<const PlayableFile> file;
-    if (state.wish == UserWish::Playing && !hasVideo && outputFormat != OutputFormat::AsTheFile && !next.isEmpty()) {
-        try {
-            file = vouchForPlaying(next, displayName(next));
-        } catch (const PlayerError &) {
-        }
-    }
+    if (state.wish == UserWish::Playing && mayJoinAnything() && !next.isEmpty())
+        file = vouchForNext(next);
     const bool follows = file && file->mayFollowWithoutGap();
     if (follows)
         nextFile = file;
     qCDebug(engineLog) << "hand-over: answered at" << lastPositionMs << "of" << earliestEndMs() << (follows ? next : QByteArray());
     handOver.answer(follows ? next : QByteArray());
+}
+
+// The same gate as open's: a file it refuses takes the ordinary way, where
+// its open shows why.
+std::shared_ptr<const PlayableFile> Pipeline::vouchForNext(const QByteArray &next) const
+{
+    try {
+        return vouchForPlaying(next, displayName(next));
+    } catch (const PlayerError &) {
+        return nullptr;
+    }
+}
+
+bool Pipeline::mayJoinAnything() const { return !hasVideo && outputFormat != OutputFormat::AsTheFile; }
+
+// A file that will not join this one is best opened ahead, on an engine of
+// its own, so that it starts as soon as this one ends; decided once per file,
+// near enough to the end that the user's choice is likely to stand.
+void Pipeline::weighOpeningAhead(const QString &path, const QByteArray &next)
+{
+    if (next.isEmpty() || state.phase != PipelinePhase::Live) {
+        weighedAhead.clear();
+        worthOpeningAhead.clear();
+        return;
+    }
+    if (weighedAhead == path || earliestEndMs() - lastPositionMs > kOpenAheadBeforeEndMs)
+        return;
+    weighedAhead = path;
+    const std::shared_ptr<const PlayableFile> file = vouchForNext(next);
+    worthOpeningAhead = file && !(mayJoinAnything() && file->mayFollowWithoutGap()) ? path : QString();
+    qCDebug(engineLog) << "open ahead:" << worthOpeningAhead;
 }
 
 // Pausing holds the sinks, which then wait for data; near the end the last

@@ -137,6 +137,14 @@ void Pipeline::open(const QString &path)
     handOver.begin();
     pushWav = file->pushWav;
     g_object_set(playbin, "uri", file->uri.constData(), nullptr);
+    if (holdsSound && audioSink) {
+        GstElement *output = nullptr;
+        g_object_get(playbin, "audio-sink", &output, nullptr);
+        if (output) {
+            soundHold.hold(output, audioSink);
+            gst_object_unref(output);
+        }
+    }
     gst_element_set_state(playbin, GST_STATE_PAUSED);
     waitForPreroll();
     requireSomethingToPlay();
@@ -146,6 +154,18 @@ void Pipeline::open(const QString &path)
     if (const std::optional<std::int64_t> adpcmLength = file->lengthMs)
         knownLengthMs = std::int32_t(std::clamp<std::int64_t>(*adpcmLength, 0, INT32_MAX));
     apply(EngineEvent::Opened);
+}
+
+void Pipeline::openAhead(const QString &path)
+{
+    holdsSound = true;
+    try {
+        open(path);
+    } catch (...) {
+        holdsSound = false;
+        throw;
+    }
+    holdsSound = false;
 }
 
 void Pipeline::close()
@@ -163,8 +183,11 @@ void Pipeline::teardownFile()
         gst_element_set_state(playbin, GST_STATE_NULL);
     busEvents.clear();
     postedErrors->forget();
+    soundHold.release();
     playbackError.reset();
     knownLengthMs = -1;
     lastPositionMs = 0;
     runningPath.clear();
+    weighedAhead.clear();
+    worthOpeningAhead.clear();
 }

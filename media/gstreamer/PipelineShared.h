@@ -28,6 +28,9 @@ inline constexpr const char *kSoundFontPackage = "timgm6mb-soundfont";
 // to be read and ready (a MIDI file takes the longest, under 100 ms) with a
 // tick (100 ms) to spare.
 inline constexpr std::int32_t kHandOverBeforeEndMs = 400;
+// How long before the end a file that will not join is opened ahead: time
+// for a video's preroll (a quarter of a second) and a tick, many times over.
+inline constexpr std::int32_t kOpenAheadBeforeEndMs = 2000;
 // The sound server's position runs ahead of what its output plays by the
 // server's own latency (measured through a recorded null sink: 35-45 ms), so
 // a fade is heard that much after the position passed it. A sink the device

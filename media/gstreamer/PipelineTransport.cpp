@@ -50,7 +50,9 @@ void Pipeline::returnToFadeStart()
 void Pipeline::startPlaying()
 {
     fader.fadeInNext();
-    if (gst_element_set_state(playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
+    const GstStateChangeReturn started = gst_element_set_state(playbin, GST_STATE_PLAYING);
+    soundHold.release();
+    if (started != GST_STATE_CHANGE_FAILURE)
         return;
     GstOwned<GstMessage> message = busEvents.takeFirst(GST_MESSAGE_ERROR, generation.load(), 0);
     apply(EngineEvent::PlayRefused);
