@@ -132,6 +132,52 @@ class VideoWindowTest(unittest.TestCase):
             self.assertEqual(x_window.title_of(player.env, picture), "the_end.avi")
             self.assertTrue(player.alive())
 
+    def test_a_video_in_a_run_follows_within_a_tenth_of_a_second_its_picture_with_its_sound(self):
+        # Each join into and out of the video leaves under 100 ms of silence;
+        # the picture shows at the video's turn, neither while the file
+        # before still sounds nor after the video's sound began, and goes
+        # when the file after it starts.
+        with tempfile.TemporaryDirectory(prefix="player-e2e-video-joins-") as folder, \
+                Session("video_joins") as session:
+            media_files.write_tone_wav(os.path.join(folder, "a_tone.wav"), [(440, 1.5)])
+            media_files.write_avi(os.path.join(folder, "b_clip.avi"), 1.5, 550)
+            media_files.write_tone_wav(os.path.join(folder, "c_tone.wav"), [(660, 1.0)])
+            player = PlayerWindow(session, folder)
+            recording = session.record()
+            clicked = recording.seconds_at(time.monotonic())
+            player.click_row(0)
+
+            def seen(present):
+                # Polled as fast as the X tools answer: a few milliseconds.
+                deadline = time.monotonic() + 8
+                while time.monotonic() < deadline:
+                    if bool(x_window.windows_named(player.env, "b_clip.avi")) == present:
+                        return recording.seconds_at(time.monotonic())
+                raise WaitTimeout(f"the picture window to {'show' if present else 'go'}")
+
+            shown_s = seen(True)
+            gone_s = seen(False)
+            onset = recording.wait_for_sound(2.0, after_s=clicked)
+            recording.wait_for_silence(8.0, silence_s=0.5, after_s=onset + 3.9)
+            recording.stop()
+            segments = recording.segments(min_silence_s=0.001, start_s=clicked)
+            heard = recording.describe(segments)
+            tones = recording.tone_sequence(segments)
+            self.assertEqual([round(tone.frequency_hz / 10) * 10 for tone in tones], [440, 550, 660], heard)
+            wav, video, after = tones
+            print(f"silence into the video {1000 * (video.start_s - wav.end_s):.1f} ms, out of it "
+                  f"{1000 * (after.start_s - video.end_s):.1f} ms; picture shown "
+                  f"{1000 * (shown_s - video.start_s):+.1f} ms from its sound", file=sys.stderr)
+            for before, following in ((wav, video), (video, after)):
+                self.assertLess(following.start_s - before.end_s, 0.1, heard)
+            # The window is looked for every few milliseconds, and the
+            # recording runs a little behind the server: 50 ms either way.
+            self.assertGreater(shown_s, wav.end_s - 0.05, f"shown at {shown_s:.3f} s\n{heard}")
+            self.assertLess(shown_s, video.start_s + 0.05, f"shown at {shown_s:.3f} s\n{heard}")
+            self.assertLess(gone_s, after.start_s + 0.2, f"gone at {gone_s:.3f} s\n{heard}")
+            self.assertEqual(player.open_boxes(), [])
+            self.assertTrue(player.alive())
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
