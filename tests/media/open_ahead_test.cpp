@@ -96,9 +96,12 @@ TEST_F(OpenAheadTest, AFileThatFailsWhenOpenedAheadFailsOnceWhenItsTurnComes)
     QByteArray broken("RIFF\xff\xff\x00\x00" "AVI LIST", 16);
     broken.append(QByteArray(4000, '\x01'));
     writeBytes(path("broken.avi"), broken);
+    next = path("broken.avi");
+    openSettled(device, path("a.wav"));
     std::vector<QString> told;
     device.setFailureListener([&](const PlaybackError &error) { told.push_back(error.message); });
-    playToEnd("a.wav", "broken.avi");
+    device.play();
+    ASSERT_TRUE(pumpUntil([&] { return ends > 0; }, 8000));
     EXPECT_TRUE(told.empty()) << "told before its turn";
     device.open(path("broken.avi"));
     ASSERT_TRUE(settle(device, 15000));
