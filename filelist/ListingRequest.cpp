@@ -17,6 +17,20 @@ int list(ListingResult &result, const std::stop_token &stop)
                                stop);
 }
 
+// Only the latest listing moves the directory, to where the list will show:
+// the typed path's folder, or, when the path leads nowhere, back to the
+// folder the list still shows, where a listing before it may have moved it.
+void moveDirectory(const ListingRequest &request, ListingResult &result, bool listed)
+{
+    if (request.kind != ListingRequest::Kind::Typed || !request.moves)
+        return;
+    const std::lock_guard lock(request.moves->mutex);
+    if (request.moves->latest.load() != request.generation)
+        return;
+    if (::chdir(toFileSystem(listed ? result.folder : request.folder).constData()) != 0 && listed)
+        result.moveError = errno;
+}
+
 } // namespace
 
 ListingResult runListing(const ListingRequest &request, std::stop_token stop)
@@ -36,6 +50,7 @@ ListingResult runListing(const ListingRequest &request, std::stop_token stop)
                 result.select = target.part;
         } catch (const PlayerError &error) {
             result.checkError = error.message();
+            moveDirectory(request, result, false);
             return result;
         }
     }
@@ -46,12 +61,6 @@ ListingResult runListing(const ListingRequest &request, std::stop_token stop)
         result.mask = maskForName(result.select);
         result.readError = list(result, stop);
     }
-    if (request.kind == ListingRequest::Kind::Typed && result.readError == 0 && request.moves) {
-        const std::lock_guard lock(request.moves->mutex);
-        // A later listing moves the directory itself, or leaves it.
-        if (request.moves->latest.load() == request.generation
-            && ::chdir(toFileSystem(result.folder).constData()) != 0)
-            result.moveError = errno;
-    }
+    moveDirectory(request, result, result.readError == 0);
     return result;
 }

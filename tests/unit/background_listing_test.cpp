@@ -8,8 +8,10 @@
 #include "SpeedButton.h"
 #include "WindowFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,27 @@ TEST(BackgroundListing, OnlyTheLatestTypedPathCounts)
         EXPECT_EQ(f.device->calls, played);
         EXPECT_EQ(f.shownErrors.size(), row.boxes) << f.shownErrors.join('\n').toStdString();
     }
+}
+
+// A listing that moved the current directory while it was the latest, then
+// was overtaken by a typed path that leads nowhere: the list stays where it
+// was, and so does the current directory.
+TEST(BackgroundListing, ATypedPathThatLeadsNowhereLeavesTheCurrentDirectoryWithTheList)
+{
+    WindowFixture f(kFiles);
+    const QString other = otherFolder(f);
+    type(f, other);
+    // The folder's listing moves the directory on its own thread; its landing
+    // waits in the window's events, which do not run here.
+    const QDeadlineTimer deadline(5000);
+    while (QDir::currentPath() != other && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_EQ(QDir::currentPath(), other);
+    type(f, f.path("missing"));
+    f.waitForListing();
+    EXPECT_EQ(f.controls.fileList->Directory(), f.folder.path());
+    EXPECT_EQ(QDir::currentPath(), f.folder.path());
+    EXPECT_EQ(f.shownErrors.size(), 1);
 }
 
 // A filter picked while a typed folder is listed applies to that folder.
