@@ -147,6 +147,8 @@ TEST_F(StalledStream, AnOpenThatNeverPrerollsIsGivenUpAfterTenSecondsOnce)
     EXPECT_TRUE(failures.front().duringOpen);
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(device.mode(), MediaMode::NotReady);
+    // The engine's own wait gave up, not the device's: the engine is free.
+    EXPECT_TRUE(settle(device, 1000)) << "the engine was still in the open";
 
     // Past the device's own wait for the open (11 s), nothing is told again.
     playsNext(path("next.wav"));
@@ -190,7 +192,7 @@ TEST_F(StalledStream, APositionThatStopsHandsOverAfterASecondAndIsGivenUpAfterSi
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message, path("stalls.wav") + QStringLiteral(": Playback stopped part-way and did not go on"));
     EXPECT_FALSE(error->soundOutput);
-    EXPECT_NE(device.mode(), MediaMode::Playing);
+    EXPECT_EQ(device.mode(), MediaMode::Stopped);
     EXPECT_TRUE(failures.empty()) << failures.front().message.toStdString();
 
     next.clear();
