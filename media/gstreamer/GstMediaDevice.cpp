@@ -381,8 +381,7 @@ void GstMediaDevice::onWatchdog()
                                       .arg(kOpenAnswerMs / 1000 - 1),
                                   false});
     } else if (!stallTold && !engine->core->runningOpen) {
-        // Behind an open that does not return, a command waits on the file,
-        // whose give-up was told, not on the sound output.
+        // Behind an open that does not return, a command waits on the file.
         qCInfo(engineLog) << "command" << overdue << "does not answer";
         stallTold = true;
         fail({QStringLiteral("The sound output does not answer"), true});
