@@ -469,7 +469,8 @@ void GstMediaDevice::onWatchdog()
                                       .arg(openName)
                                       .arg(kOpenAnswerMs / 1000 - 1),
                                   false});
-    } else if (!stallTold) {
+    } else if (!stallTold && !engine->core->runningOpen) {
+        // Behind an open that does not return, a command waits on the file.
         qCInfo(engineLog) << "command" << overdue << "does not answer";
         stallTold = true;
         fail({QStringLiteral("The sound output does not answer"), true});
