@@ -2,58 +2,13 @@
 
 #include "EngineCore.h"
 #include "EngineLog.h"
+#include "EngineSlot.h"
 #include "EngineThread.h"
 #include "PictureSwitch.h"
 #include "PlayerError.h"
 
 #include <algorithm>
 #include <string_view>
-
-// One engine: its thread, and what the thread works on and publishes.
-struct EngineSlot {
-    std::unique_ptr<EngineThread> thread;
-    std::shared_ptr<EngineCore> core;
-};
-
-namespace {
-
-std::unique_ptr<EngineSlot> startEngine(const MediaSinks &sinks, QObject *window)
-{
-    auto slot = std::make_unique<EngineSlot>();
-    slot->thread = std::make_unique<EngineThread>();
-    slot->core = std::make_shared<EngineCore>(sinks, slot->thread->poster());
-    slot->core->windowIs(window);
-    slot->thread->keepUntilEnd(slot->core);
-    return slot;
-}
-
-// Winds an engine up: its pipeline is torn down on its own thread, after
-// every command posted before; its notices reach nobody any more.
-void windUp(EngineSlot &slot)
-{
-    slot.core->windowGone();
-    // Whatever was posted after what runs now is skipped: it never sounds.
-    slot.core->latestOpen = UINT64_MAX;
-    slot.thread->post([core = slot.core] {
-        core->pipeline.close();
-        core->pipeline.teardown();
-    });
-}
-
-// The picture goes to the player's own window; the engine's thread builds
-// the pipeline first, so the window's thread never waits for GStreamer.
-void giveVideoOutput(EngineSlot &slot, VideoOutput *output)
-{
-    if (!output)
-        return;
-    slot.thread->post([core = slot.core, output] {
-        if (!core->pipeline.built())
-            core->pipeline.build();
-        core->pipeline.useVideoOutput(output);
-    });
-}
-
-} // namespace
 
 GstMediaDevice::GstMediaDevice(MediaSinks s) : sinks(std::move(s))
 {
@@ -78,24 +33,6 @@ GstMediaDevice::~GstMediaDevice()
     ahead.reset();
     retired.clear();
     stuck.clear();
-}
-
-std::unique_ptr<EngineSlot> GstMediaDevice::makeEngine(bool onScreen)
-{
-    std::unique_ptr<EngineSlot> slot = startEngine(sinks, &windowSide);
-    // The end reaches the window through its own side, which checks it is
-    // still news when it arrives.
-    slot->core->pipeline.setEndListener([raw = slot->core.get(), this] {
-        raw->publish();
-        raw->toWindow([this] { onEnded(); });
-    });
-    if (pictures) {
-        slot->core->pictureFeed = pictures->newFeed();
-        giveVideoOutput(*slot, slot->core->pictureFeed.get());
-        if (onScreen)
-            pictures->putOnScreen(slot->core->pictureFeed.get());
-    }
-    return slot;
 }
 
 void GstMediaDevice::warmUp()
@@ -139,75 +76,6 @@ void GstMediaDevice::requireOpen() const
 {
     if (!opened)
         throw PlayerError(QString::fromLatin1(kNoDeviceOpen));
-}
-
-void GstMediaDevice::replaceStuckEngine()
-{
-    std::erase_if(stuck, [](const std::unique_ptr<EngineSlot> &left) { return left->thread->idle(); });
-    if (!engine->core->runningOpen || int(stuck.size()) >= kMostStuckEngines)
-        return;
-    qCInfo(engineLog) << "an open does not return; a new engine takes over";
-    windUp(*engine);
-    stuck.push_back(std::move(engine));
-    engine = makeEngine(true);
-}
-
-void GstMediaDevice::openAhead(const QString &path)
-{
-    qCDebug(engineLog) << "opening ahead" << path;
-    ahead = makeEngine(false);
-    aheadPath = path;
-    ahead->thread->post([core = ahead->core, path] {
-        // An open asked for meanwhile does it itself.
-        if (core->latestOpen > 0)
-            return;
-        core->runningOpen = true;
-        try {
-            core->pipeline.openAhead(path);
-        } catch (const PlayerError &) {
-            // Told if the file is opened for real, which tries again.
-        }
-        core->runningOpen = false;
-        core->publish();
-    });
-}
-
-bool GstMediaDevice::takeOpenedAhead(const QString &path)
-{
-    if (!ahead)
-        return false;
-    if (aheadPath != path) {
-        dropOpenedAhead();
-        return false;
-    }
-    qCDebug(engineLog) << "open: takes the file opened ahead";
-    windUp(*engine);
-    retire(std::move(engine));
-    engine = std::move(ahead);
-    aheadPath.clear();
-    if (pictures)
-        pictures->putOnScreen(engine->core->pictureFeed.get());
-    // What the engine before was still to answer is no news of this one's.
-    watched.clear();
-    return true;
-}
-
-void GstMediaDevice::dropOpenedAhead()
-{
-    if (!ahead)
-        return;
-    qCDebug(engineLog) << "opened ahead and not wanted:" << aheadPath;
-    windUp(*ahead);
-    retire(std::move(ahead));
-    aheadPath.clear();
-}
-
-void GstMediaDevice::retire(std::unique_ptr<EngineSlot> slot) { retired.push_back(std::move(slot)); }
-
-// An idle thread ends at once, so dropping its engine never waits.
-void GstMediaDevice::dropRetired()
-{
-    std::erase_if(retired, [](const std::unique_ptr<EngineSlot> &left) { return left->thread->idle(); });
 }
 
 void GstMediaDevice::open(const QString &path)
@@ -411,76 +279,6 @@ void GstMediaDevice::prepareNext(const QString &path)
 // What streaming threads posted before counts too: once settled, nothing
 // the engine knows waits to be told.
 bool GstMediaDevice::settling() const { return engine->core->snapshot().done < sent || !engine->thread->idle(); }
-
-void GstMediaDevice::watch()
-{
-    QDeadlineTimer due(sent == openNumber ? kOpenAnswerMs : kAnswerMs);
-    rearm();
-    // The engine carries commands out in order: none is late before one still
-    // waiting ahead of it (an open waits longer than the commands after it).
-    if (!watched.empty() && watched.back().due.deadlineNSecs() > due.deadlineNSecs())
-        due = watched.back().due;
-    watched.push_back({sent, due});
-    rearm();
-}
-
-// Forgets what the engine has answered; wakes when a command still waiting
-// is overdue. Once a stall was told, an answer means the engine moves again:
-// what it has yet to do gets its whole wait from now.
-void GstMediaDevice::rearm()
-{
-    const std::uint64_t done = engine->core->snapshot().done;
-    bool answered = false;
-    while (!watched.empty() && watched.front().number <= done) {
-        watched.pop_front();
-        answered = true;
-    }
-    if (answered && stallTold) {
-        stallTold = false;
-        const QDeadlineTimer fresh(kAnswerMs);
-        for (Watched &left : watched)
-            if (left.due.deadlineNSecs() < fresh.deadlineNSecs())
-                left.due = fresh;
-    }
-    if (watched.empty()) {
-        stallTold = false;
-        return;
-    }
-    qint64 soonest = kOpenAnswerMs;
-    for (const Watched &left : watched)
-        soonest = std::min(soonest, left.due.remainingTime());
-    watchdog.start(int(std::max<qint64>(0, soonest)));
-}
-
-// A command still unanswered: an open is given up as a file that did not
-// open, anything else as the sound output not answering, which ends the run;
-// the command still completes if the engine ever gets to it.
-void GstMediaDevice::onWatchdog()
-{
-    rearm();
-    const auto late =
-        std::find_if(watched.begin(), watched.end(), [](const Watched &w) { return w.due.hasExpired(); });
-    if (late == watched.end())
-        return;
-    const std::uint64_t overdue = late->number;
-    if (overdue == openNumber && opened) {
-        qCInfo(engineLog) << "open" << openNumber << "does not answer";
-        onOpenFailed(openNumber, {QStringLiteral("%1: The file did not open within %2 seconds")
-                                      .arg(openName)
-                                      .arg(kOpenAnswerMs / 1000 - 1),
-                                  false});
-    } else if (!stallTold && !engine->core->runningOpen) {
-        // Behind an open that does not return, a command waits on the file.
-        qCInfo(engineLog) << "command" << overdue << "does not answer";
-        stallTold = true;
-        fail({QStringLiteral("The sound output does not answer"), true});
-    }
-    // Told once: whatever is overdue now is looked at again later, not told again.
-    for (Watched &left : watched)
-        if (left.due.hasExpired())
-            left.due = QDeadlineTimer(kAnswerMs);
-    rearm();
-}
 
 void GstMediaDevice::setVideoOutput(VideoOutput *output)
 {
