@@ -74,9 +74,14 @@ void PictureWindow::takeHandedOver()
 
 void PictureWindow::present(const QString &title, const QImage &image, QSize size)
 {
+    // Another video in the place of the one shown (the next file, opened
+    // ahead) opens at its own size, as it would in a window of its own.
+    const bool anotherVideo = !isHidden() && size != displaySize;
     frame = image;
     displaySize = size;
     setWindowTitle(title);
+    if (anotherVideo)
+        resize(size);
     if (isHidden()) {
         resize(size);
         if (!placed && beside) {

@@ -91,6 +91,22 @@ TEST_F(PictureWindowTest, WithdrawnItGoesAndTheNextFileBringsItBack)
     EXPECT_EQ(closes, 0);
 }
 
+TEST_F(PictureWindowTest, AnotherVideoInThePlaceOfTheOneShownOpensAtItsOwnSize)
+{
+    handFromAnotherThread(QStringLiteral("a.avi"), frameOf(kVideo, Qt::red));
+    ASSERT_TRUE(pumpUntil([&] { return window.isVisible(); }, kPromptMs));
+    const QSize wide(96, 54);
+    std::thread([&] { window.showFrame(QStringLiteral("b.avi"), frameOf(wide, Qt::green), wide); }).join();
+    ASSERT_TRUE(pumpUntil([&] { return window.windowTitle() == QStringLiteral("b.avi"); }, kPromptMs));
+    EXPECT_EQ(window.size(), wide);
+    EXPECT_TRUE(window.isVisible());
+    // Its later frames keep the size the user gives the window.
+    window.resize(QSize(192, 108));
+    std::thread([&] { window.showFrame(QStringLiteral("b.avi"), frameOf(wide, Qt::blue), wide); }).join();
+    ASSERT_TRUE(pumpUntil([&] { return window.currentFrame().pixelColor(0, 0) == QColor(Qt::blue); }, kPromptMs));
+    EXPECT_EQ(window.size(), QSize(192, 108));
+}
+
 TEST_F(PictureWindowTest, ClosedByTheUserItTellsTheDevice)
 {
     handFromAnotherThread(QStringLiteral("a.avi"), frameOf(kVideo, Qt::red));
