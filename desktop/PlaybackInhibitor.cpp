@@ -17,8 +17,6 @@ constexpr unsigned kIdle = 8;
 // Between two files of a run, and while a file is reopened, the device is
 // briefly not playing: the inhibitor outlasts that.
 constexpr int kReleaseDelayMs = 1000;
-// The answer to giving an inhibitor back as the player closes.
-constexpr int kCloseTimeoutMs = 500;
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -39,10 +37,13 @@ PlaybackInhibitor::PlaybackInhibitor(QDBusConnection bus, QObject *parent) : QOb
     });
 }
 
+// Given back without waiting for the answer: the portal and the screen
+// saver also drop what a program held once its bus connection goes, so a
+// message still unsent at exit keeps nothing held.
 PlaybackInhibitor::~PlaybackInhibitor()
 {
     if (held)
-        release(*held, true);
+        release(*held);
 }
 
 void PlaybackInhibitor::follow(const PlaybackView &view)
@@ -126,7 +127,7 @@ void PlaybackInhibitor::refused()
     reconcile();
 }
 
-void PlaybackInhibitor::release(const Hold &hold, bool waitForAnswer)
+void PlaybackInhibitor::release(const Hold &hold)
 {
     QDBusMessage call;
     if (hold.service == Service::Portal) {
@@ -137,8 +138,5 @@ void PlaybackInhibitor::release(const Hold &hold, bool waitForAnswer)
                                               QStringLiteral("UnInhibit"));
         call << hold.cookie;
     }
-    if (waitForAnswer)
-        bus.call(call, QDBus::Block, kCloseTimeoutMs);
-    else
-        bus.asyncCall(call);
+    bus.asyncCall(call);
 }

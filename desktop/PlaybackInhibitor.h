@@ -39,7 +39,7 @@ private:
     void requestFromScreenSaver(unsigned flags);
     void granted(Hold hold);
     void refused();
-    void release(const Hold &hold, bool waitForAnswer = false);
+    void release(const Hold &hold);
 
     QDBusConnection bus;
     unsigned wantedFlags = 0;  // 0: nothing to hold
