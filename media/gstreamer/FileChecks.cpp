@@ -70,16 +70,15 @@ bool joinableFormat(const WavFormat &format, std::uint32_t chunkSize)
            (tag != 0xFFFE || chunkSize >= 40);
 }
 
-} // namespace
-
 // GStreamer's RIFF code reports about half the length of an ADPCM WAV, so
 // its length is read from the header.
-std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path)
-{
+struct AdpcmLength {
     std::optional<WavFormat> format;
     std::uint32_t factFrames = 0;
     std::optional<std::int64_t> length;
-    walkWavChunks(path, [&](const WavChunk &chunk) {
+
+    bool operator()(const WavChunk &chunk)
+    {
         if (chunk.is("fmt ")) {
             format = readWavFormat(chunk);
             return format && (format->tag == kMsAdpcm || format->tag == kImaAdpcm);
@@ -94,15 +93,15 @@ std::optional<std::int64_t> adpcmWavLengthMs(const QByteArray &path)
             return false;
         }
         return true;
-    });
-    return length;
-}
+    }
+};
 
-bool wavNeedsPushedReading(const QByteArray &path)
-{
+struct PushedReading {
     bool pushed = true;
     bool dataSeen = false;
-    const bool wav = walkWavChunks(path, [&](const WavChunk &chunk) {
+
+    bool operator()(const WavChunk &chunk)
+    {
         if (chunk.is("data") && !dataSeen) {
             dataSeen = true;
             pushed = (chunk.size & 1) != 0 || chunk.cutShort();
@@ -115,15 +114,15 @@ bool wavNeedsPushedReading(const QByteArray &path)
             return false;
         }
         return true;
-    });
-    return wav && pushed;
-}
+    }
+};
 
-bool wavMayJoin(const QByteArray &path)
-{
+struct JoinCheck {
     bool format = false;
     bool mayJoin = false;
-    walkWavChunks(path, [&](const WavChunk &chunk) {
+
+    bool operator()(const WavChunk &chunk)
+    {
         if (chunk.is("fmt ")) {
             const std::optional<WavFormat> figures = readWavFormat(chunk);
             format = figures && joinableFormat(*figures, chunk.size);
@@ -134,6 +133,26 @@ bool wavMayJoin(const QByteArray &path)
             return false;
         }
         return true;
+    }
+};
+
+} // namespace
+
+// One walk serves the three checks: each sees the chunks until it has its
+// answer, and the walk ends once all have, so a slow file is read once.
+WavFacts readWavFacts(const QByteArray &path)
+{
+    AdpcmLength adpcm;
+    PushedReading pushed;
+    JoinCheck join;
+    bool adpcmLooks = true;
+    bool pushedLooks = true;
+    bool joinLooks = true;
+    const bool wav = walkWavChunks(path, [&](const WavChunk &chunk) {
+        adpcmLooks = adpcmLooks && adpcm(chunk);
+        pushedLooks = pushedLooks && pushed(chunk);
+        joinLooks = joinLooks && join(chunk);
+        return adpcmLooks || pushedLooks || joinLooks;
     });
-    return mayJoin;
+    return {join.mayJoin, wav && pushed.pushed, adpcm.length};
 }

@@ -136,9 +136,10 @@ std::shared_ptr<const PlayableFile> vouchForPlaying(const QByteArray &path, cons
         file->kind = PlayableFile::Kind::Midi;
         vouchForMidi(*file, opened, name);
     } else if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0) {
-        file->kind = wavMayJoin(path) ? PlayableFile::Kind::Wav : PlayableFile::Kind::Other;
-        file->pushWav = wavNeedsPushedReading(path);
-        file->lengthMs = adpcmWavLengthMs(path);
+        const WavFacts wav = readWavFacts(path);
+        file->kind = wav.mayJoin ? PlayableFile::Kind::Wav : PlayableFile::Kind::Other;
+        file->pushWav = wav.needsPushedReading;
+        file->lengthMs = wav.adpcmLengthMs;
     } else if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "AVI ") == 0) {
         file->kind = PlayableFile::Kind::Avi;
     }

@@ -15,10 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != ssize_t(size))
         std::abort();
     requireReadableFile(path, QStringLiteral("fuzz.wav"));
-    if (const std::optional<std::int64_t> length = adpcmWavLengthMs(path); length && *length < 0)
+    const WavFacts facts = readWavFacts(path);
+    if (facts.adpcmLengthMs && *facts.adpcmLengthMs < 0)
         std::abort();
-    const bool pushed = wavNeedsPushedReading(path);
-    if (wavMayJoin(path) && !pushed && size < 44)
+    const bool pushed = facts.needsPushedReading;
+    if (facts.mayJoin && !pushed && size < 44)
         std::abort(); // a joining WAV holds a header and sound
     const bool wav = size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
     if (pushed && !wav)
