@@ -33,7 +33,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import media_files  # noqa: E402
 import x_window  # noqa: E402
 from harness import RATE, Session, sound_analysis, wait_until  # noqa: E402
-from player_window import BUTTON_CENTRES, FOLDER_BOX, LIST_TOP, ROW_HEIGHT  # noqa: E402
+from player_window import BUTTON_CENTRES, FOLDER_BOX, LIST_TOP, ROW_HEIGHT, hold_clipboard  # noqa: E402
 from slow_path import SlowPath  # noqa: E402
 from window_picture import WindowPicture  # noqa: E402
 from window_ping import PingProbe  # noqa: E402
@@ -163,21 +163,9 @@ class Bench:
         x_window.click(self.env, self.window, 60, LIST_TOP + 2 + ROW_HEIGHT * row + ROW_HEIGHT // 2)
 
     def hold_on_clipboard(self, text):
-        """Puts text on the clipboard, held by an xclip of the session (typing
-        a path key by key takes seconds; the benchmark pastes it)."""
-        path = os.path.join(self.session.private_dir, f"clipboard-{time.monotonic_ns()}")
-        with open(path, "w") as out:
-            out.write(text)
-        holder = self.session.run(["xclip", "-quiet", "-selection", "clipboard", "-i", path],
-                                  name="xclip")
-
-        def held():
-            if not holder.alive():
-                raise RuntimeError("xclip exited:\n" + holder.log_tail())
-            result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
-                                    capture_output=True, text=True, timeout=5)
-            return result.returncode == 0 and result.stdout == text
-        wait_until(held, 5, "the clipboard to hold the path", interval_s=0.02)
+        """Puts text on the clipboard (typing a path key by key takes
+        seconds; the benchmark pastes it)."""
+        hold_clipboard(self.session, self.env, text)
 
     def paste_in_folder_box(self):
         """The folder box's text replaced by the clipboard's; the box keeps the focus."""

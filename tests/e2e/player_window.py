@@ -22,6 +22,24 @@ ROW_HEIGHT = 16
 CLIENT_SIZE = (208, 209)
 
 
+
+def hold_clipboard(session, env, text):
+    """Puts text on the clipboard, held by an xclip of the session until
+    another program takes the clipboard; returns once it is there."""
+    path = os.path.join(session.private_dir, f"clipboard-{time.monotonic_ns()}")
+    wanted = text.encode("utf-8", "surrogateescape")
+    with open(path, "wb") as out:
+        out.write(wanted)
+    holder = session.run(["xclip", "-quiet", "-selection", "clipboard", "-i", path], name="xclip")
+
+    def held():
+        if not holder.alive():
+            raise RuntimeError("xclip exited:\n" + holder.log_tail())
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env,
+                                capture_output=True, timeout=5)
+        return result.returncode == 0 and result.stdout == wanted
+    wait_until(held, 5, "the clipboard to hold our text", interval_s=0.02)
+
 class PlayerWindow:
     """The player started in a folder of a session, and its window."""
 
@@ -136,20 +154,7 @@ class PlayerWindow:
     def own_clipboard(self, text):
         """Puts text on the clipboard, held by an xclip of the session (it
         exits once another program takes the clipboard)."""
-        path = os.path.join(self.session.private_dir, f"clipboard-{time.monotonic_ns()}")
-        wanted = text.encode("utf-8", "surrogateescape")
-        with open(path, "wb") as out:
-            out.write(wanted)
-        holder = self.session.run(["xclip", "-quiet", "-selection", "clipboard", "-i", path],
-                                  name="xclip")
-
-        def held():
-            if not holder.alive():
-                raise RuntimeError("xclip exited:\n" + holder.log_tail())
-            result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
-                                    capture_output=True, timeout=5)
-            return result.returncode == 0 and result.stdout == wanted
-        wait_until(held, 5, "the clipboard to hold our text", interval_s=0.02)
+        hold_clipboard(self.session, self.env, text)
 
     def enter_in_folder_box(self, text):
         """Clicks the folder box, replaces its text by pasting (typing a long
