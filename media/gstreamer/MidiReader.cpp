@@ -1,5 +1,6 @@
 #include "MidiReader.h"
 
+#include "MidiRetiming.h"
 #include "MidiTrackReader.h"
 
 #include <algorithm>
@@ -59,25 +60,6 @@ MidiReading damaged(const char *why)
     return refused(std::string("The MIDI file is damaged: ") + why);
 }
 
-// The song's length through its tempo map, in microseconds (saturated far
-// beyond any bound that matters).
-long double tempoMapLengthUs(std::vector<TempoChange> tempi, std::uint64_t pulses, std::uint32_t division)
-{
-    std::stable_sort(tempi.begin(), tempi.end(),
-                     [](const TempoChange &a, const TempoChange &b) { return a.pulse < b.pulse; });
-    long double us = 0;
-    std::uint64_t at = 0;
-    std::uint32_t tempo = kDefaultTempoUs;
-    for (const TempoChange &change : tempi) {
-        if (change.pulse >= pulses)
-            break;
-        us += (long double)(change.pulse - at) * tempo / division;
-        at = change.pulse;
-        tempo = change.tempoUs;
-    }
-    return us + (long double)(pulses - at) * tempo / division;
-}
-
 } // namespace
 
 bool looksLikeMidi(std::string_view head)
@@ -130,6 +112,7 @@ MidiReading readMidi(std::string_view bytes)
     }
 
     std::vector<TempoChange> tempi;
+    std::size_t firstTrackTempi = 0;
     std::vector<std::string> tracks;
     std::uint64_t pulses = 0;
     for (std::size_t at = 8 + headerLength; at < midi.size();) {
@@ -150,6 +133,8 @@ MidiReading readMidi(std::string_view bytes)
             changed = changed || track.changed;
             pulses = std::max(pulses, track.pulses);
             tracks.push_back(std::move(track.out));
+            if (tracks.size() == 1)
+                firstTrackTempi = tempi.size();
         } else if (id == "MThd") {
             changed = true; // GStreamer would take it for the header again
         }
@@ -160,17 +145,24 @@ MidiReading readMidi(std::string_view bytes)
     if (tracks.size() != declaredTracks || (format == 0 && tracks.size() > 1))
         changed = true;
 
-    // GStreamer's parser times the whole song at the tempo it last read:
-    // bounded by the slowest tempo, the song must still fit in a day.
-    std::uint32_t slowest = smpteTempoUs ? smpteTempoUs : kDefaultTempoUs;
-    for (const TempoChange &change : tempi)
-        slowest = std::max(slowest, change.tempoUs);
-    if ((long double)pulses * slowest / ticks > (long double)kLongestMidiUs)
+    // An SMPTE file's one tempo is its division's.
+    const TempoMap map(smpteTempoUs ? std::vector<TempoChange>{{0, smpteTempoUs}} : tempi, ticks);
+    if (map.usAt(pulses) > (long double)kLongestMidiUs)
         return damaged("it would play for longer than a day");
-
+    const bool retimed = !smpteTempoUs && !tempoIsSteady(tempi, firstTrackTempi);
     MidiReading reading;
-    reading.lengthUs = smpteTempoUs ? std::int64_t((long double)pulses * smpteTempoUs / ticks)
-                                    : std::int64_t(tempoMapLengthUs(tempi, pulses, ticks));
+    if (retimed) {
+        changed = true;
+        std::uint64_t retimedPulses = 0;
+        for (std::string &track : tracks) {
+            RetimedTrack again = retimeTrack(track, map);
+            retimedPulses = std::max(retimedPulses, again.pulses);
+            track = std::move(again.out);
+        }
+        reading.lengthUs = std::int64_t(retimedPulses * kRetimedTickUs);
+    } else {
+        reading.lengthUs = std::int64_t(map.usAt(pulses));
+    }
     // A song of no length would end before it starts: GStreamer's parser
     // would hand the sinks nothing to begin with.
     if (reading.lengthUs == 0)
@@ -187,12 +179,14 @@ MidiReading readMidi(std::string_view bytes)
     putBigEndian(out, 6, 4);
     putBigEndian(out, tracks.size() > 1 ? 1 : std::uint32_t(format), 2);
     putBigEndian(out, std::uint32_t(std::min<std::size_t>(tracks.size(), 0xFFFF)), 2);
-    putBigEndian(out, ticks, 2);
+    putBigEndian(out, retimed ? kRetimedDivision : ticks, 2);
+    // The one tempo the parser is to time the whole song by.
+    const std::uint32_t leadTempoUs = retimed ? kRetimedTempoUs : smpteTempoUs;
     for (std::size_t i = 0; i < tracks.size() && i < 0xFFFF; ++i) {
         std::string track;
-        if (i == 0 && smpteTempoUs) {
+        if (i == 0 && leadTempoUs) {
             track = std::string("\0\xFF\x51\x03", 4);
-            putBigEndian(track, smpteTempoUs, 3);
+            putBigEndian(track, leadTempoUs, 3);
         }
         track += tracks[i];
         out += "MTrk";

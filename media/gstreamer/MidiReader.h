@@ -10,7 +10,10 @@
 // not know, reads past its buffer on a cut event and crashes on a track
 // length past the end. What can be mended is (a RIFF RMID or ID3v2 wrapper
 // removed, stray bytes and a cut last event dropped, an SMPTE time division
-// turned into ticks and tempo); the rest is refused with the reason.
+// turned into ticks and tempo); the rest is refused with the reason. A song
+// whose tempo changes is handed on re-timed to one tempo (MidiRetiming.h),
+// which that parser, timing every event by the tempo it read last, plays as
+// the file means.
 
 struct MidiReading {
     enum class Verdict {
@@ -25,7 +28,8 @@ struct MidiReading {
     // Refused: what is wrong, a sentence, e.g. "The MIDI file is damaged:
     // its time division is 0".
     std::string fault;
-    // The song's length as the file's tempo map gives it, in microseconds.
+    // The song's length as the file's tempo map gives it, in microseconds
+    // (a re-timed song's to the tick it is re-timed to).
     std::int64_t lengthUs = 0;
 };
 

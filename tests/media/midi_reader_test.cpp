@@ -2,6 +2,7 @@
 // as it is, what it mends (and that the mended file reads whole), and what
 // it refuses, with the reason.
 
+#include "MidiFileBytes.h"
 #include "MidiReader.h"
 
 #include <gtest/gtest.h>
@@ -12,43 +13,7 @@
 namespace {
 
 using Verdict = MidiReading::Verdict;
-
-std::string hex(const char *digits)
-{
-    std::string out;
-    for (const char *p = digits; p[0] && p[1];) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        out += char(std::stoi(std::string(p, 2), nullptr, 16));
-        p += 2;
-    }
-    return out;
-}
-
-std::string be(std::uint32_t v, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += char((v >> (8 * i)) & 0xFF);
-    return out;
-}
-
-std::string le32(std::uint32_t v)
-{
-    std::string out;
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-    return out;
-}
-
-std::string header(std::uint32_t format, std::uint32_t tracks, std::uint32_t division)
-{
-    return "MThd" + be(6, 4) + be(format, 2) + be(tracks, 2) + be(division, 2);
-}
-
-std::string track(const std::string &events) { return "MTrk" + be(std::uint32_t(events.size()), 4) + events; }
+using namespace midifile;
 
 // Tempo 500000 us a quarter, then two notes of 100 ticks (100 ms at a
 // division of 500), the second in running status.
