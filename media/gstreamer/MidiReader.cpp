@@ -160,6 +160,9 @@ MidiReading readMidi(std::string_view bytes)
             track = std::move(again.out);
         }
         reading.lengthUs = std::int64_t(retimedPulses * kRetimedTickUs);
+        // Its end moved to the nearest tick may pass the bound by a little.
+        if (reading.lengthUs > kLongestMidiUs)
+            return damaged("it would play for longer than a day");
     } else {
         reading.lengthUs = std::int64_t(map.usAt(pulses));
     }
