@@ -1,0 +1,155 @@
+"""Moving within a file, end to end: the running player on a private session
+bus and sound server, moved by the real playerctl (MPRIS SetPosition and
+Seek), by a real click on its gauge and by its keys; each second of the file
+is a tone of its own, so the recorded sound after each move tells where the
+file plays from."""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import media_files  # noqa: E402
+import x_window  # noqa: E402
+from desktop_bus import MPRIS_NAME, PLAYER_INTERFACE, Client, playerctl, wait_for_name  # noqa: E402
+from harness import wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+from player_window import wait_seconds  # noqa: E402
+
+START_BOUND_S = 1.0
+# "At once" against "never": the device's figure is the benchmark's.
+MOVE_BOUND_S = 0.5
+SECOND_TONES = [300, 420, 540, 660, 780, 900, 1020, 1140]
+NEXT_TONE = 1500
+US = 1_000_000
+# The gauge's bar, inside its one-pixel border, in the window's pixels.
+GAUGE_LEFT, GAUGE_WIDTH, GAUGE_Y = 123, 82, 12
+
+
+def tone_of_second(seconds):
+    return SECOND_TONES[min(int(seconds), len(SECOND_TONES) - 1)]
+
+
+class SeekTest(PlayerTest):
+    def setUp(self):
+        self.folder = self.media_folder("seek")
+        media_files.write_tone_wav(os.path.join(self.folder, "a_steps.wav"),
+                                   [(frequency, 1.0) for frequency in SECOND_TONES])
+        media_files.write_tone_wav(os.path.join(self.folder, "b_next.wav"), [(NEXT_TONE, 3.0)])
+        self.open_session(bus=True)
+        self.start_player(self.folder, record=False)
+        wait_for_name(self.session, MPRIS_NAME)
+        self.client = Client(self.session)
+        self.addCleanup(self.client.close)
+        self.recording = self.session.record()
+
+    def now(self):
+        return self.recording.seconds_at(time.monotonic())
+
+    def heard(self):
+        return self.recording.describe(self.recording.segments(start_s=0))
+
+    def tone_after(self, since_s, settle_s=0.2, span_s=0.25):
+        """The last tone heard in span_s from settle_s after a moment; None for silence."""
+        wait_seconds(max(0.0, since_s + settle_s + span_s - self.now()))
+        segments = self.recording.segments(start_s=since_s + settle_s,
+                                           end_s=since_s + settle_s + span_s)
+        tones = self.recording.tone_sequence(segments)
+        return tones[-1].frequency_hz if tones else None
+
+    def position_s(self):
+        return self.client.properties(PLAYER_INTERFACE)["Position"] / US
+
+    def wait_status(self, status):
+        return wait_until(lambda: playerctl(self.session, "status") == status, 2.0,
+                          f"playerctl status {status}", interval_s=0.05)
+
+    def play_steps(self):
+        clicked = self.now()
+        self.player.click_row(0)
+        self.recording.wait_for_sound(START_BOUND_S, after_s=clicked)
+        self.wait_status("Playing")
+        wait_until(lambda: self.position_s() > 0.3, 2.0, "the file to play on")
+
+    def assert_plays_from(self, asked_s, target_s, what, settle_s=0.2, span_s=0.25):
+        """The sound from settle_s after a move to target_s holds only the
+        tones of the place it should have reached by then, and the position
+        reads from the target on."""
+        wait_seconds(max(0.0, asked_s + settle_s + span_s - self.now()))
+        segments = self.recording.segments(start_s=asked_s + settle_s,
+                                           end_s=asked_s + settle_s + span_s)
+        tones = self.recording.tone_sequence(segments)
+        self.assertTrue(tones, f"{what}: silence; {self.heard()}")
+        # A move takes a few tens of milliseconds either way.
+        allowed = {tone_of_second(target_s + settle_s - 0.1), tone_of_second(target_s + settle_s + span_s)}
+        for tone in tones:
+            self.assertTrue(any(abs(tone.frequency_hz - f) < f * 0.02 for f in allowed),
+                            f"{what}: {tone} is not of {sorted(allowed)} Hz; {self.heard()}")
+        position = self.position_s()
+        elapsed = self.now() - asked_s
+        self.assertGreaterEqual(position, target_s - 0.05, what)
+        self.assertLess(position, target_s + elapsed + 0.2, what)
+
+    def test_playerctl_moves_the_file_and_the_sound_follows(self):
+        self.play_steps()
+        self.assertTrue(self.client.properties(PLAYER_INTERFACE)["CanSeek"])
+        # playerctl position N: SetPosition with the track's id.
+        asked = self.now()
+        playerctl(self.session, "position", "5.3")
+        self.assert_plays_from(asked, 5.3, "to 5.3 s")
+        # playerctl position -N: Seek back by N.
+        here = self.position_s()
+        asked = self.now()
+        playerctl(self.session, "position", "3-")
+        self.assert_plays_from(asked, here - 3, "3 s back")
+        # The move is heard promptly: the tone changes within the bound.
+        heard_tones = self.recording.tone_sequence(self.recording.segments(start_s=asked - 0.3))
+        changed = [tone for tone in heard_tones if tone.start_s > asked]
+        self.assertTrue(changed, self.heard())
+        self.assertLess(changed[0].start_s - asked, MOVE_BOUND_S, self.heard())
+        self.assertEqual(playerctl(self.session, "status"), "Playing")
+
+    def test_a_click_on_the_gauge_moves_to_that_point(self):
+        self.play_steps()
+        x = GAUGE_LEFT + round(0.6 * GAUGE_WIDTH)
+        target_s = 8.0 * (x - GAUGE_LEFT) / GAUGE_WIDTH
+        asked = self.now()
+        x_window.click(self.player.env, self.player.window, x, GAUGE_Y)
+        self.assert_plays_from(asked, target_s - 0.05, "a click at 60 %")
+        # A click takes no focus and changes no selection: the run goes on.
+        self.assertEqual(playerctl(self.session, "metadata", "xesam:title"), "a_steps.wav")
+
+    def test_the_keys_move_and_a_paused_file_stays_paused(self):
+        self.play_steps()
+        here = self.position_s()
+        asked = self.now()
+        self.player.keys("alt+shift+Right")
+        self.assert_plays_from(asked, here + 5.0, "Alt+Shift+Right")
+        playerctl(self.session, "pause")
+        self.wait_status("Paused")
+        paused = self.recording.wait_for_silence(1.0, silence_s=0.3, after_s=self.now() - 0.2)
+        asked = self.now()
+        playerctl(self.session, "position", "2.2")
+        wait_until(lambda: abs(self.position_s() - 2.2) < 0.05, 2.0, "the paused file to move")
+        wait_seconds(0.5)
+        self.assertEqual(playerctl(self.session, "status"), "Paused")
+        self.assertEqual(self.recording.segments(start_s=max(asked, paused)), [], self.heard())
+        resumed_at = self.now()
+        playerctl(self.session, "play")
+        resumed = self.recording.wait_for_sound(START_BOUND_S, after_s=resumed_at)
+        heard = self.tone_after(resumed, settle_s=0.05, span_s=0.2)
+        self.assertAlmostEqual(heard, tone_of_second(2.2), delta=10, msg=self.heard())
+
+    def test_past_the_end_the_run_moves_on(self):
+        self.play_steps()
+        asked = self.now()
+        playerctl(self.session, "position", "30+")
+        self.assertAlmostEqual(self.tone_after(asked, settle_s=0.4), NEXT_TONE,
+                               delta=NEXT_TONE * 0.02, msg=self.heard())
+        self.assertEqual(playerctl(self.session, "metadata", "xesam:title"), "b_next.wav")
+
+
+if __name__ == "__main__":
+    unittest.main()
