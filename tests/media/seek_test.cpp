@@ -3,6 +3,7 @@
 // in; paused it stays paused; past the end is the end; and a seek during a
 // gapless run hands over at the new end.
 
+#include "AviWriter.h"
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
 #include "Settle.h"
@@ -78,7 +79,7 @@ protected:
 
     QTemporaryDir dir;
     SinkRecorder recorder;
-    GstMediaDevice device{{SinkRecorder::sinkDescription(), QStringLiteral("fakesink sync=true")}};
+    GstMediaDevice device{{SinkRecorder::sinkDescription(), SinkRecorder::pictureSinkDescription()}};
     QTimer ticker;
     QString next;
     int ends = 0;
@@ -220,6 +221,26 @@ TEST_F(SeekTest, AMidiFileSoundsTheNoteHeldAtTheTarget)
     EXPECT_GT(held, 2 * strengthAt(after, rate, c4)) << "the note before still sounds";
     EXPECT_GT(held, 2 * strengthAt(after, rate, c6)) << "the note after already sounds";
     EXPECT_EQ(device.mode(), MediaMode::Playing);
+}
+
+// A video's picture moves with its sound: both sinks show the target next.
+TEST_F(SeekTest, AVideosPictureMovesWithItsSound)
+{
+    writeAvi(path("clip.avi"), 4000);
+    openSettled(device, path("clip.avi"));
+    device.play();
+    ASSERT_TRUE(pumpUntil([&] { return device.positionMs() >= 300; }, 3000));
+    device.seek(2500);
+    std::vector<RenderedBuffer> pictures;
+    ASSERT_TRUE(pumpUntil([&] {
+        pictures = recorder.inSegmentFrom(2500, 2, true);
+        return pictures.size() >= 3;
+    }, kPromptMs)) << "no picture shown from the place asked for";
+    // The first picture shown is the one due at the target, not one after
+    // the next key frame.
+    EXPECT_NEAR(double(pictures.front().streamMs), 2500, 60);
+    EXPECT_FALSE(renderedAfterSeek(2500, 100).empty()) << "the sound did not move with the picture";
+    EXPECT_TRUE(recorder.inSegmentFrom(0, 2, true).size() >= 3) << "no picture before the seek";
 }
 
 } // namespace

@@ -24,10 +24,28 @@ gboolean onHandoff(GSignalInvocationHint *, guint count, const GValue *values, g
     if (count < 3)
         return TRUE;
     GstElement *sink = GST_ELEMENT(g_value_get_object(&values[0]));
-    if (!sink || std::strcmp(GST_OBJECT_NAME(sink), "recorder") != 0)
+    if (!sink)
+        return TRUE;
+    const bool picture = std::strcmp(GST_OBJECT_NAME(sink), "pictures") == 0;
+    if (!picture && std::strcmp(GST_OBJECT_NAME(sink), "recorder") != 0)
         return TRUE;
     GstBuffer *buffer = GST_BUFFER(g_value_get_boxed(&values[1]));
     GstPad *pad = GST_PAD(g_value_get_object(&values[2]));
+    if (picture) {
+        RenderedBuffer shown;
+        shown.picture = true;
+        if (GstEvent *event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+            const GstSegment *segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            shown.streamMs = toMs(gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer)));
+            shown.segmentStartMs = toMs(segment->start);
+            gst_event_unref(event);
+        }
+        const std::lock_guard guard(listeningLock);
+        if (listening)
+            listening->add(std::move(shown));
+        return TRUE;
+    }
     GstCaps *caps = gst_pad_get_current_caps(pad);
     GstAudioInfo info;
     const bool known = caps && gst_audio_info_from_caps(&info, caps);
@@ -67,6 +85,11 @@ QString SinkRecorder::sinkDescription()
     return QStringLiteral("fakesink sync=true signal-handoffs=true name=recorder");
 }
 
+QString SinkRecorder::pictureSinkDescription()
+{
+    return QStringLiteral("fakesink sync=true signal-handoffs=true name=pictures");
+}
+
 SinkRecorder::SinkRecorder()
 {
     gst_init(nullptr, nullptr);
@@ -98,12 +121,13 @@ std::vector<RenderedBuffer> SinkRecorder::rendered() const
     return buffers;
 }
 
-std::vector<RenderedBuffer> SinkRecorder::inSegmentFrom(std::int64_t segmentStartMs, std::int64_t toleranceMs) const
+std::vector<RenderedBuffer> SinkRecorder::inSegmentFrom(std::int64_t segmentStartMs, std::int64_t toleranceMs,
+                                                        bool pictures) const
 {
     std::vector<RenderedBuffer> found;
     const std::lock_guard guard(lock);
     for (const RenderedBuffer &buffer : buffers) {
-        if (std::abs(buffer.segmentStartMs - segmentStartMs) <= toleranceMs)
+        if (buffer.picture == pictures && std::abs(buffer.segmentStartMs - segmentStartMs) <= toleranceMs)
             found.push_back(buffer);
     }
     return found;

@@ -8,22 +8,25 @@
 
 // What a real fakesink rendered, buffer by buffer, in real time: the sink a
 // device under test is given ("fakesink sync=true signal-handoffs=true
-// name=recorder"), heard through its handoff signal. Only buffers the sink
-// renders count: those it clips (before a seek's target) never reach it.
+// name=recorder"), heard through its handoff signal; and the pictures of
+// one named "pictures". Only buffers the sink renders count: those it clips
+// (before a seek's target) never reach it.
 struct RenderedBuffer {
     // Where the buffer starts in the file, and where its segment starts
     // (the target of the seek that began it).
     std::int64_t streamMs = 0;
     std::int64_t segmentStartMs = 0;
     int rate = 0;
-    // The first channel, as -1 to 1.
+    bool picture = false;
+    // The first channel, as -1 to 1; none for a picture.
     std::vector<float> samples;
 };
 
 class SinkRecorder {
 public:
-    // The description of the sink to give the device.
+    // The descriptions of the sinks to give the device.
     static QString sinkDescription();
+    static QString pictureSinkDescription();
 
     // Listens to every recorder sink of the process from now on; one at a time.
     SinkRecorder();
@@ -34,7 +37,8 @@ public:
     std::vector<RenderedBuffer> rendered() const;
     // The buffers rendered in the segment that starts at segmentStartMs (give
     // or take toleranceMs), in order.
-    std::vector<RenderedBuffer> inSegmentFrom(std::int64_t segmentStartMs, std::int64_t toleranceMs = 2) const;
+    std::vector<RenderedBuffer> inSegmentFrom(std::int64_t segmentStartMs, std::int64_t toleranceMs = 2,
+                                              bool pictures = false) const;
 
     void add(RenderedBuffer buffer);
 
