@@ -12,9 +12,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
+import sound_analysis  # noqa: E402
 import x_window  # noqa: E402
 from desktop_bus import MPRIS_NAME, PLAYER_INTERFACE, Client, playerctl, wait_for_name  # noqa: E402
-from harness import wait_until  # noqa: E402
+from harness import RATE, wait_until  # noqa: E402
 from player_test import PlayerTest  # noqa: E402
 from player_window import wait_seconds  # noqa: E402
 
@@ -24,6 +25,12 @@ MOVE_BOUND_S = 0.5
 SECOND_TONES = [300, 420, 540, 660, 780, 900, 1020, 1140]
 NEXT_TONE = 1500
 US = 1_000_000
+# A fade lasts about 10 ms: the envelope takes 5 to 15 ms between 95 % and
+# 5 % of the tone's level and never jumps (a cut moves it by 80 % or more
+# within a millisecond, a 10 ms ramp by about 20 %).
+FADE_RANGE_S = (0.005, 0.015)
+LARGEST_STEP = 0.4
+LOW_TONE_HZ = 100
 # The gauge's bar, inside its one-pixel border, in the window's pixels.
 GAUGE_LEFT, GAUGE_WIDTH, GAUGE_Y = 123, 82, 12
 
@@ -38,6 +45,9 @@ class SeekTest(PlayerTest):
         media_files.write_tone_wav(os.path.join(self.folder, "a_steps.wav"),
                                    [(frequency, 1.0) for frequency in SECOND_TONES])
         media_files.write_tone_wav(os.path.join(self.folder, "b_next.wav"), [(NEXT_TONE, 3.0)])
+        # Full scale, low: the tone that clicks worst when cut.
+        media_files.write_tone_wav(os.path.join(self.folder, "c_low.wav"), [(LOW_TONE_HZ, 8.0)],
+                                   amplitude=0.95)
         self.open_session(bus=True)
         self.start_player(self.folder, record=False)
         wait_for_name(self.session, MPRIS_NAME)
@@ -141,6 +151,26 @@ class SeekTest(PlayerTest):
         resumed = self.recording.wait_for_sound(START_BOUND_S, after_s=resumed_at)
         heard = self.tone_after(resumed, settle_s=0.05, span_s=0.2)
         self.assertAlmostEqual(heard, tone_of_second(2.2), delta=10, msg=self.heard())
+
+    def test_a_seek_fades_out_and_back_in_with_no_click(self):
+        clicked = self.now()
+        self.player.click_row(2)
+        self.recording.wait_for_sound(START_BOUND_S, after_s=clicked)
+        wait_until(lambda: self.position_s() > 0.5, 2.0, "the file to play on")
+        asked = self.now()
+        playerctl(self.session, "position", "5.5")
+        wait_until(lambda: self.position_s() > 5.8, 2.0, "the file to play on from the target")
+        mono = self.recording.mono()
+        fall = sound_analysis.find_transition(mono, RATE, LOW_TONE_HZ, asked - 0.01, True, search_s=0.6)
+        self.assertIsNotNone(fall, "the tone never fell at the seek")
+        # Searched from the silence after the fall on (the search looks 50 ms back).
+        rise = sound_analysis.find_transition(mono, RATE, LOW_TONE_HZ, fall.at_s + fall.duration_s + 0.05,
+                                              False, search_s=0.6)
+        self.assertIsNotNone(rise, "the tone never came back after the seek")
+        for name, found in (("out", fall), ("in", rise)):
+            self.assertGreaterEqual(found.duration_s, FADE_RANGE_S[0], f"fade {name}: {found}")
+            self.assertLessEqual(found.duration_s, FADE_RANGE_S[1], f"fade {name}: {found}")
+            self.assertLess(found.largest_step, LARGEST_STEP, f"fade {name}: {found}")
 
     def test_past_the_end_the_run_moves_on(self):
         self.play_steps()
