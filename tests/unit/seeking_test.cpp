@@ -5,6 +5,7 @@
 #include "FileList.h"
 #include "FilterBox.h"
 #include "FolderBox.h"
+#include "ListingWait.h"
 #include "MediaPlayer.h"
 #include "ProgressGauge.h"
 #include "SpeedButton.h"
@@ -64,6 +65,12 @@ TEST_F(Seeking, TheKeysMoveBackAndOnFromAnyControlAndTakeNothingFromIt)
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
         f.device->setPositionMs(step.from);
+        // Leaving the folder box applies it (an error here, once its path is
+        // checked); the key must not.
+        step.focus->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitForListingOf(*f.controls.fileList));
+        const QStringList errorsBefore = f.shownErrors;
         f.device->calls.clear();
         press(step.focus, step.keys);
         EXPECT_EQ(f.device->calls, QStringList{step.call});
@@ -71,8 +78,8 @@ TEST_F(Seeking, TheKeysMoveBackAndOnFromAnyControlAndTakeNothingFromIt)
         EXPECT_TRUE(step.focus->hasFocus());
         EXPECT_EQ(f.controls.fileList->ItemIndex(), 0);
         EXPECT_EQ(f.device->mode(), MediaMode::Playing);
+        EXPECT_EQ(f.shownErrors, errorsBefore);
     }
-    EXPECT_TRUE(f.shownErrors.isEmpty()) << f.shownErrors.join(", ").toStdString();
 }
 
 TEST_F(Seeking, WhilePausedItMovesAndStaysPaused)
