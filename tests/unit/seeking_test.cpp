@@ -82,6 +82,15 @@ TEST_F(Seeking, TheKeysMoveBackAndOnFromAnyControlAndTakeNothingFromIt)
     }
 }
 
+TEST_F(Seeking, TheGaugeTellsItsKeys)
+{
+    // As each button's tooltip and description tell its keys.
+    for (const QString &told : {f.controls.progressGauge->toolTip(), f.controls.progressGauge->accessibleDescription()}) {
+        EXPECT_TRUE(told.contains("Alt+Shift+Left")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Alt+Shift+Right")) << told.toStdString();
+    }
+}
+
 TEST_F(Seeking, WhilePausedItMovesAndStaysPaused)
 {
     f.clickRow(0);
