@@ -23,6 +23,8 @@ START_BOUND_S = 1.0
 # "At once" against "never": the device's figure is the benchmark's.
 MOVE_BOUND_S = 0.5
 SECOND_TONES = [300, 420, 540, 660, 780, 900, 1020, 1140]
+# A MIDI file of one held piano note a second, far apart.
+SECOND_NOTES = [48, 55, 62, 69, 76, 83, 60, 72]
 NEXT_TONE = 1500
 US = 1_000_000
 # A fade lasts about 10 ms: the envelope takes 5 to 15 ms between 95 % and
@@ -35,8 +37,8 @@ LOW_TONE_HZ = 100
 GAUGE_LEFT, GAUGE_WIDTH, GAUGE_Y = 123, 82, 12
 
 
-def tone_of_second(seconds):
-    return SECOND_TONES[min(int(seconds), len(SECOND_TONES) - 1)]
+def tone_of_second(seconds, tones=SECOND_TONES):
+    return tones[min(max(int(seconds), 0), len(tones) - 1)]
 
 
 class SeekTest(PlayerTest):
@@ -48,6 +50,8 @@ class SeekTest(PlayerTest):
         # Full scale, low: the tone that clicks worst when cut.
         media_files.write_tone_wav(os.path.join(self.folder, "c_low.wav"), [(LOW_TONE_HZ, 8.0)],
                                    amplitude=0.95)
+        media_files.write_midi(os.path.join(self.folder, "d_notes.mid"),
+                               [(note, 1.0, 110) for note in SECOND_NOTES])
         self.open_session(bus=True)
         self.start_player(self.folder, record=False)
         wait_for_name(self.session, MPRIS_NAME)
@@ -83,18 +87,19 @@ class SeekTest(PlayerTest):
         self.wait_status("Playing")
         wait_until(lambda: self.position_s() > 0.3, 2.0, "the file to play on")
 
-    def assert_plays_from(self, asked_s, target_s, what, settle_s=0.2, span_s=0.25):
+    def assert_plays_from(self, asked_s, target_s, what, settle_s=0.2, span_s=0.25, tones=SECOND_TONES):
         """The sound from settle_s after a move to target_s holds only the
         tones of the place it should have reached by then, and the position
         reads from the target on."""
         wait_seconds(max(0.0, asked_s + settle_s + span_s - self.now()))
         segments = self.recording.segments(start_s=asked_s + settle_s,
                                            end_s=asked_s + settle_s + span_s)
-        tones = self.recording.tone_sequence(segments)
-        self.assertTrue(tones, f"{what}: silence; {self.heard()}")
+        heard = self.recording.tone_sequence(segments)
+        self.assertTrue(heard, f"{what}: silence; {self.heard()}")
         # A move takes a few tens of milliseconds either way.
-        allowed = {tone_of_second(target_s + settle_s - 0.1), tone_of_second(target_s + settle_s + span_s)}
-        for tone in tones:
+        allowed = {tone_of_second(target_s + settle_s - 0.1, tones),
+                   tone_of_second(target_s + settle_s + span_s, tones)}
+        for tone in heard:
             self.assertTrue(any(abs(tone.frequency_hz - f) < f * 0.02 for f in allowed),
                             f"{what}: {tone} is not of {sorted(allowed)} Hz; {self.heard()}")
         position = self.position_s()
@@ -130,6 +135,13 @@ class SeekTest(PlayerTest):
         self.assert_plays_from(asked, target_s - 0.05, "a click at 60 %")
         # A click takes no focus and changes no selection: the run goes on.
         self.assertEqual(playerctl(self.session, "metadata", "xesam:title"), "a_steps.wav")
+        # A drag follows the pointer; the file plays from where it is let go.
+        start, end = GAUGE_LEFT + round(0.2 * GAUGE_WIDTH), GAUGE_LEFT + round(0.85 * GAUGE_WIDTH)
+        target_s = 8.0 * (end - GAUGE_LEFT) / GAUGE_WIDTH
+        asked = self.now()
+        x_window.drag(self.player.env, self.player.window,
+                      [(start, GAUGE_Y), ((start + end) // 2, GAUGE_Y), (end, GAUGE_Y)])
+        self.assert_plays_from(asked, target_s - 0.05, "a drag to 85 %")
 
     def test_the_keys_move_and_a_paused_file_stays_paused(self):
         self.play_steps()
@@ -171,6 +183,16 @@ class SeekTest(PlayerTest):
             self.assertGreaterEqual(found.duration_s, FADE_RANGE_S[0], f"fade {name}: {found}")
             self.assertLessEqual(found.duration_s, FADE_RANGE_S[1], f"fade {name}: {found}")
             self.assertLess(found.largest_step, LARGEST_STEP, f"fade {name}: {found}")
+
+    def test_a_midi_file_sounds_the_note_held_at_the_target(self):
+        clicked = self.now()
+        self.player.click_row(3)
+        self.recording.wait_for_sound(3.0, after_s=clicked, threshold_dbfs=-60.0)
+        wait_until(lambda: self.position_s() > 0.3, 3.0, "the file to play on")
+        notes = [media_files.midi_note_frequency(note) for note in SECOND_NOTES]
+        asked = self.now()
+        playerctl(self.session, "position", "4.3")
+        self.assert_plays_from(asked, 4.3, "a MIDI file to 4.3 s", tones=notes)
 
     def test_past_the_end_the_run_moves_on(self):
         self.play_steps()
