@@ -59,6 +59,8 @@ void MediaPlayer::Stop()
     media->stop();
 }
 
+void MediaPlayer::Seek(std::int32_t positionMs) { media->seek(positionMs); }
+
 MediaMode MediaPlayer::Mode() { return media->mode(); }
 std::int32_t MediaPlayer::Position() { return media->positionMs(); }
 std::int32_t MediaPlayer::Length() { return media->lengthMs(); }

@@ -24,6 +24,8 @@ public:
     void Play();
     void Pause();
     void Stop();
+    // Moves the open file to positionMs (at or past its length: its end).
+    void Seek(std::int32_t positionMs);
     MediaMode Mode();
     std::int32_t Position();
     std::int32_t Length();

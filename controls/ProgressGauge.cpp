@@ -1,8 +1,10 @@
 #include "ProgressGauge.h"
 
+#include "EventDispatch.h"
 #include "GaugeAccessible.h"
 
 #include <QAccessible>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -57,4 +59,28 @@ void ProgressGauge::paintEvent(QPaintEvent *)
     painter.setClipRect(filled);
     painter.setPen(Qt::white);
     painter.drawText(field, Qt::AlignCenter, text);
+}
+
+void ProgressGauge::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    askFor(event->position().toPoint().x());
+}
+
+void ProgressGauge::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    askFor(event->position().toPoint().x());
+}
+
+// The bar runs inside the one-pixel border; a drag beyond either end asks
+// for that end.
+void ProgressGauge::askFor(int x)
+{
+    const int field = std::max(width() - 2, 1);
+    pointAsked = std::clamp(double(x - 1) / double(field), 0.0, 1.0);
+    if (OnSeek)
+        dispatchInput(OnSeek);
 }

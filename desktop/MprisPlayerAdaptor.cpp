@@ -3,6 +3,7 @@
 #include "FileNames.h"
 #include "FilePaths.h"
 #include "FileUris.h"
+#include "PlayerHandlers.h"
 #include "WindowCommands.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,8 @@
 namespace {
 
 using WindowCommands::Button;
+
+constexpr qlonglong kUsPerMs = 1000;
 
 QString statusText(PlaybackView::Status status)
 {
@@ -43,7 +46,7 @@ QDBusObjectPath trackIdOf(const QString &path)
 // and Play does nothing, as MPRIS2 asks) and CanPause while paused. Clients
 // such as playerctl show nothing of a player whose CanPlay is false.
 struct Capabilities {
-    bool canPlay, canPause, canGoNext, canGoPrevious;
+    bool canPlay, canPause, canGoNext, canGoPrevious, canSeek;
     bool operator==(const Capabilities &) const = default;
 };
 
@@ -51,7 +54,7 @@ Capabilities capabilitiesOf(const PlaybackView &view)
 {
     return {view.playEnabled || view.status == PlaybackView::Status::Playing,
             view.pauseEnabled || view.status == PlaybackView::Status::Paused, view.nextEnabled,
-            view.backEnabled};
+            view.backEnabled, !view.path.isEmpty()};
 }
 
 QVariantMap metadataOf(const PlaybackView &view)
@@ -73,6 +76,8 @@ QVariantMap metadataOf(const PlaybackView &view)
 MprisPlayerAdaptor::MprisPlayerAdaptor(PlayerHandlers &player, QObject *exported)
     : QDBusAbstractAdaptor(exported), player(player)
 {
+    connect(&player, &PlayerHandlers::seeked, this,
+            [this](std::int64_t positionMs) { emit Seeked(qlonglong(positionMs) * kUsPerMs); });
 }
 
 QString MprisPlayerAdaptor::playbackStatus() const { return statusText(readPlaybackView(player).status); }
@@ -85,6 +90,7 @@ bool MprisPlayerAdaptor::canPlay() const { return capabilitiesOf(readPlaybackVie
 bool MprisPlayerAdaptor::canPause() const { return capabilitiesOf(readPlaybackView(player)).canPause; }
 bool MprisPlayerAdaptor::canGoNext() const { return capabilitiesOf(readPlaybackView(player)).canGoNext; }
 bool MprisPlayerAdaptor::canGoPrevious() const { return capabilitiesOf(readPlaybackView(player)).canGoPrevious; }
+bool MprisPlayerAdaptor::canSeek() const { return capabilitiesOf(readPlaybackView(player)).canSeek; }
 
 QVariantMap MprisPlayerAdaptor::changedProperties(const PlaybackView &before, const PlaybackView &after)
 {
@@ -101,7 +107,8 @@ QVariantMap MprisPlayerAdaptor::changedProperties(const PlaybackView &before, co
     } flags[] = {{"CanPlay", &Capabilities::canPlay},
                  {"CanPause", &Capabilities::canPause},
                  {"CanGoNext", &Capabilities::canGoNext},
-                 {"CanGoPrevious", &Capabilities::canGoPrevious}};
+                 {"CanGoPrevious", &Capabilities::canGoPrevious},
+                 {"CanSeek", &Capabilities::canSeek}};
     for (const auto &flag : flags) {
         if (was.*flag.flag != now.*flag.flag)
             changed.insert(QString::fromLatin1(flag.name), now.*flag.flag);
@@ -116,8 +123,16 @@ void MprisPlayerAdaptor::Stop() { WindowCommands::click(player, Button::Stop); }
 void MprisPlayerAdaptor::Next() { WindowCommands::click(player, Button::Next); }
 void MprisPlayerAdaptor::Previous() { WindowCommands::click(player, Button::Back); }
 
-void MprisPlayerAdaptor::Seek(qlonglong) {}
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &, qlonglong) {}
+void MprisPlayerAdaptor::Seek(qlonglong offsetUs) { WindowCommands::seekBy(player, offsetUs / kUsPerMs); }
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong positionUs)
+{
+    const PlaybackView view = readPlaybackView(player);
+    if (view.path.isEmpty() || trackId != trackIdOf(view.path) || positionUs < 0 ||
+        (view.lengthUs > 0 && positionUs > view.lengthUs))
+        return;
+    WindowCommands::seekTo(player, positionUs / kUsPerMs);
+}
 
 // Only local files play: the address's escapes name the file's bytes, and
 // any other address, or one too long to name a file, gets its box at once.

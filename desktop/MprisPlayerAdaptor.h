@@ -42,7 +42,9 @@ public:
     bool canPause() const;
     bool canGoNext() const;
     bool canGoPrevious() const;
-    bool canSeek() const { return false; }
+    // Any open file may be asked to move; one that cannot stays, and says
+    // why in the log.
+    bool canSeek() const;
     bool canControl() const { return true; }
 
     // The properties that differ between two views, as PropertiesChanged
@@ -56,8 +58,11 @@ public slots:
     void Stop();
     void Next();
     void Previous();
-    // No seeking: CanSeek is false.
+    // By offsetUs from where the file is (before its start: to its start;
+    // past its end: to its end, and the run moves on).
     void Seek(qlonglong offsetUs);
+    // To positionUs of the file trackId names; ignored for another track,
+    // or a place before the start or after the end, as MPRIS2 asks.
     void SetPosition(const QDBusObjectPath &trackId, qlonglong positionUs);
     void OpenUri(const QString &uri);
 

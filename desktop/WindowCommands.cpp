@@ -78,6 +78,16 @@ void openPath(PlayerHandlers &player, const QString &path)
     });
 }
 
+void seekTo(PlayerHandlers &player, std::int64_t positionMs)
+{
+    later(player, [positionMs](PlayerHandlers &target) { dispatchEvent([&] { target.seekTo(positionMs); }); });
+}
+
+void seekBy(PlayerHandlers &player, std::int64_t deltaMs)
+{
+    later(player, [deltaMs](PlayerHandlers &target) { dispatchEvent([&] { target.seekBy(deltaMs); }); });
+}
+
 void refuse(PlayerHandlers &player, const QString &message)
 {
     later(player, [message](PlayerHandlers &) { dispatchEvent([&message] { throw PlayerError(message); }); });

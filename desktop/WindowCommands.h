@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class PlayerHandlers;
 
 // What the desktop's media controls ask of the window, done the way a person
@@ -18,6 +20,10 @@ void click(PlayerHandlers &player, Button button);
 // Pause while playing, Play otherwise.
 void playPause(PlayerHandlers &player);
 void openPath(PlayerHandlers &player, const QString &path);
+// Moves the open file to positionMs, or by deltaMs, as the gauge and the
+// keys do.
+void seekTo(PlayerHandlers &player, std::int64_t positionMs);
+void seekBy(PlayerHandlers &player, std::int64_t deltaMs);
 // Shows why an address cannot be opened, in the window's error box.
 void refuse(PlayerHandlers &player, const QString &message);
 void raise(PlayerHandlers &player);

@@ -88,6 +88,13 @@ void DeferredMediaDevice::pause() { withFileOpen().pause(); }
 
 void DeferredMediaDevice::stop() { withFileOpen().stop(); }
 
+// With no module loaded no file is open: nothing moves.
+void DeferredMediaDevice::seek(std::int32_t positionMs)
+{
+    if (device)
+        device->seek(positionMs);
+}
+
 // With no module loaded no file is open, which is what these report.
 MediaMode DeferredMediaDevice::mode() const { return device ? device->mode() : MediaMode::NotReady; }
 

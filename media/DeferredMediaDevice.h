@@ -34,6 +34,7 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
+    void seek(std::int32_t positionMs) override;
     MediaMode mode() const override;
     std::int32_t positionMs() const override;
     std::int32_t lengthMs() const override;

@@ -57,6 +57,12 @@ public:
     virtual void pause() = 0;
     // Stops, keeping the position.
     virtual void stop() = 0;
+    // Moves the open file to positionMs, keeping the mode; at or past the
+    // length, to the end, which ends a file that plays as its own end does.
+    // Returns at once: the position reads the target until the move is
+    // carried out. With no file open, or one that cannot move, nothing
+    // happens (a device that logs says why). Never raises.
+    virtual void seek(std::int32_t positionMs) = 0;
 
     // With no file open: neither Playing nor Paused.
     // Questions only: they change nothing.

@@ -34,6 +34,13 @@ public:
     void applyFolderBox();
     // The file asked for last did not open after all.
     void onOpenFailed();
+    // Moves the open file to positionMs, or by deltaMs from where it is
+    // (at or past its length: to its end); nothing with no file open. The
+    // gauge shows the new place at once, in any mode.
+    void seekTo(std::int64_t positionMs);
+    void seekBy(std::int64_t deltaMs);
+    // The gauge was clicked or dragged: to the point it asks for.
+    void onGaugeSeek();
 
 signals:
     // What the window shows of its playback may have changed: the device's
@@ -41,6 +48,8 @@ signals:
     // clicked. Raised after each handler has run (also when it raised an
     // error), so receivers connect to it queued.
     void shownChanged();
+    // The open file was moved to positionMs.
+    void seeked(std::int64_t positionMs);
 
 private:
     // Raises shownChanged when the handler it guards returns or raises.

@@ -7,6 +7,7 @@
 #include "FolderBox.h"
 #include "MediaPlayer.h"
 #include "PlayerHandlers.h"
+#include "ProgressGauge.h"
 #include "SpeedButton.h"
 #include "TickTimer.h"
 #include "TransportShortcuts.h"
@@ -19,6 +20,7 @@ PlayerWindow::PlayerWindow(std::unique_ptr<MediaDevice> device)
     logic = std::make_unique<PlayerHandlers>(built);
     wireEvents();
     addTransportShortcuts(built);
+    addSeekShortcuts(built, [h = logic.get()](std::int64_t deltaMs) { h->seekBy(deltaMs); });
     // Links between controls are resolved only once every control exists, so
     // loading the filter box's entries leaves the list's mask as stored.
     built.filterBox->setFileList(built.fileList);
@@ -53,4 +55,5 @@ void PlayerWindow::wireEvents()
     // the next file does not wait for the timer.
     built.mediaPlayer->OnEnd = [h] { h->onProgressTick(); };
     built.mediaPlayer->OnOpenFailed = [h] { h->onOpenFailed(); };
+    built.progressGauge->OnSeek = [h] { h->onGaugeSeek(); };
 }

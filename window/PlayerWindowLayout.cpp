@@ -116,6 +116,13 @@ void PlayerWindow::loadStoredLayout(std::unique_ptr<MediaDevice> device)
     setAccessibleRole(built.buttonPanel, QAccessible::Pane);
     setAccessibleRole(built.folderBox, QAccessible::Grouping);
     built.progressGauge->setAccessibleName(QStringLiteral("Played"));
+    // A click or drag on the gauge moves within the file, as its keys do.
+    const QString seekKeys = QStringLiteral("Click or drag to move within the file; %1 and %2 move by %3 seconds")
+                                 .arg(QString::fromLatin1(ShortcutText::seekBack),
+                                      QString::fromLatin1(ShortcutText::seekOn))
+                                 .arg(kSeekStepMs / 1000);
+    built.progressGauge->setToolTip(seekKeys);
+    built.progressGauge->setAccessibleDescription(seekKeys);
     built.folderBox->edit()->setAccessibleName(QStringLiteral("Folder"));
     built.folderBox->browseButton()->setAccessibleName(QStringLiteral("Browse for a folder"));
     // On Linux a drop-down is read by its shown entry; what it is for goes

@@ -1,5 +1,6 @@
 #include "TransportShortcuts.h"
 
+#include "EventDispatch.h"
 #include "FileList.h"
 #include "PlayerControls.h"
 #include "SpeedButton.h"
@@ -12,14 +13,17 @@
 
 namespace {
 
+// A held key repeats; each repeat of a toggle would toggle again, so only
+// what moves on with each press repeats.
+enum class Held { Once, Repeats };
+
 void onKeys(QWidget *owner, Qt::ShortcutContext context, std::initializer_list<QKeySequence> keys,
-            const std::function<void()> &action)
+            const std::function<void()> &action, Held held = Held::Once)
 {
     for (const QKeySequence &key : keys) {
         auto *shortcut = new QShortcut(key, owner);
         shortcut->setContext(context);
-        // A held key repeats; each repeat would toggle again.
-        shortcut->setAutoRepeat(false);
+        shortcut->setAutoRepeat(held == Held::Repeats);
         QObject::connect(shortcut, &QShortcut::activated, owner, action);
     }
 }
@@ -62,4 +66,17 @@ void addTransportShortcuts(const PlayerControls &c)
                if (static_cast<FileList *>(list)->ItemIndex() >= 0)
                    replay();
            });
+}
+
+void addSeekShortcuts(const PlayerControls &c, std::function<void(std::int64_t)> seekBy)
+{
+    // Through the input dispatch: nothing moves while a box blocks the
+    // window, and an error shows in the one box.
+    const auto by = [seekBy](std::int64_t delta) { return [seekBy, delta] { dispatchInput([&] { seekBy(delta); }); }; };
+    onKeys(c.window, Qt::WindowShortcut,
+           {QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left), QKeySequence(Qt::Key_AudioRewind)}, by(-kSeekStepMs),
+           Held::Repeats);
+    onKeys(c.window, Qt::WindowShortcut,
+           {QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right), QKeySequence(Qt::Key_AudioForward)}, by(kSeekStepMs),
+           Held::Repeats);
 }

@@ -1,6 +1,7 @@
 #include "ElementFixes.h"
 
 #include "MidiRendering.h"
+#include "MidiSeek.h"
 #include "Sinks.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ void onElementAdded(GstBin *, GstBin *holder, GstElement *element, gpointer push
     const char *factoryName = GST_OBJECT_NAME(factory);
     if (std::strcmp(factoryName, "fluiddec") == 0) {
         fixMidiRendering(element, holder);
+        strikeHeldNotesAtSeekTarget(element);
         return;
     }
     if (std::strcmp(factoryName, "uridecodebin") == 0) {

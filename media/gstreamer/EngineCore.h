@@ -63,6 +63,8 @@ struct EngineCore {
     std::atomic<bool> runningOpen{false};
     // The last stop posted: a play before it is skipped.
     std::atomic<std::uint64_t> latestStop{0};
+    // The last seek posted: an earlier one not yet carried out is skipped.
+    std::atomic<std::uint64_t> latestSeek{0};
 
 private:
     mutable std::mutex lock;

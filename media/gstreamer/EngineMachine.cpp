@@ -63,6 +63,46 @@ EngineTransition stop(EngineState s)
     return {s, actions};
 }
 
+EngineTransition reachEnd(EngineState s, P end, std::vector<A> actions);
+
+// A seek moves a file held at a position, and one at rest at its end (which
+// then rests at the new point, stopped). Sounding, it fades out before the
+// flush and in after it. A seek undoes a join under way: what was handed
+// over is asked for again near the new end.
+EngineTransition seek(EngineState s)
+{
+    const bool heard = s.phase == P::Live && s.wish == UserWish::Playing;
+    if (s.phase == P::Ended) {
+        s.wish = UserWish::Stopped;
+        s.endToReport = false;
+    } else if (s.phase != P::Live) {
+        return {s, {A::LogNoSeek}};
+    }
+    s.phase = P::Live;
+    s.handOver = HandOverStage::None;
+    if (!heard)
+        return {s, {A::SeekToTarget}};
+    return {s, {A::FadeOut, A::FadeInAfterSeek, A::SeekToTarget}};
+}
+
+// Past the end is the end: a file that plays ends as it would on its own,
+// and the run goes on; one at rest rests at its end, stopped, with nothing
+// to report.
+EngineTransition seekPastEnd(EngineState s)
+{
+    if (s.phase != P::Live)
+        return {s, {A::LogNoSeek}};
+    const bool heard = s.wish == UserWish::Playing;
+    s.handOver = HandOverStage::None;
+    if (!heard) {
+        s.phase = P::Ended;
+        s.wish = UserWish::Stopped;
+        return {s, {A::AnswerNearEnd, A::RestAtEnd, A::KeepEnd}};
+    }
+    s.fade = FadeLevel::FadedOut;
+    return reachEnd(s, P::Ended, {A::AnswerNearEnd, A::FadeOut, A::RestAtEnd});
+}
+
 EngineTransition reachEnd(EngineState s, P end, std::vector<A> actions)
 {
     s.phase = end;
@@ -157,6 +197,10 @@ EngineTransition next(const EngineState &state, EngineEvent event)
         s.phase = P::Live;
         s.handOver = HandOverStage::None;
         return {s, {}};
+    case EngineEvent::Seek:
+        return seek(s);
+    case EngineEvent::SeekPastEnd:
+        return seekPastEnd(s);
     }
     return {s, {}};
 }
@@ -219,6 +263,8 @@ const char *nameOf(EngineEvent event)
     case EngineEvent::JoinedUnwanted: return "JoinedUnwanted";
     case EngineEvent::ReloadStarted: return "ReloadStarted";
     case EngineEvent::ReloadDone: return "ReloadDone";
+    case EngineEvent::Seek: return "Seek";
+    case EngineEvent::SeekPastEnd: return "SeekPastEnd";
     }
     return "?";
 }

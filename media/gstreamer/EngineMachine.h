@@ -61,6 +61,10 @@ enum class EngineEvent {
     // pause undid; Failed: it went bad meanwhile.
     ReloadStarted,
     ReloadDone,
+    // A move within the file the window asked for, to a point before its
+    // end; PastEnd: to its end or beyond.
+    Seek,
+    SeekPastEnd,
 };
 
 enum class EngineAction {
@@ -97,6 +101,13 @@ enum class EngineAction {
     ReportEnd,
     // An end that reached the bus while Stop ran is dropped.
     DropEnd,
+    // A flushing seek to the point asked for, taking up the hand-over
+    // afresh; a file that plays goes on playing from there.
+    SeekToTarget,
+    // The sample after the seek's flush fades in.
+    FadeInAfterSeek,
+    // Nothing moves: the log says why.
+    LogNoSeek,
 };
 
 struct EngineTransition {

@@ -32,6 +32,24 @@ GstClockTime streamTimeOf(GstPad *pad, GstClockTime pts)
     return streamTime;
 }
 
+// A buffer wholly before its segment's start (what MIDI's parser renders
+// from the file's start on its way to a seek's target) is clipped by the
+// sink, never heard: no fade is placed on it.
+bool endsBeforeSegment(GstPad *pad, GstBuffer *buffer)
+{
+    if (!GST_BUFFER_DURATION_IS_VALID(buffer))
+        return false;
+    GstEvent *event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!event)
+        return false;
+    const GstSegment *segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const bool before = segment->format == GST_FORMAT_TIME &&
+                        GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer) <= segment->start;
+    gst_event_unref(event);
+    return before;
+}
+
 } // namespace
 
 Fader::~Fader()
@@ -76,6 +94,11 @@ GstPadProbeReturn Fader::onData(GstPad *pad, GstPadProbeInfo *info, gpointer dat
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP || GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
         std::lock_guard<std::mutex> guard(self->lock);
         self->dropKept();
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP && std::exchange(self->fadeInAtFlush, false) &&
+            (self->level == Level::Silent || self->level == Level::FadingOut)) {
+            self->request = Request::FadeIn;
+            self->untouched.store(false, std::memory_order_release);
+        }
     }
     return GST_PAD_PROBE_OK;
 }
@@ -115,7 +138,7 @@ void Fader::noteFormat(GstEvent *event)
 GstPadProbeReturn Fader::onBuffer(GstPad *pad, GstPadProbeInfo *info)
 {
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!GST_BUFFER_PTS_IS_VALID(buffer))
+    if (!GST_BUFFER_PTS_IS_VALID(buffer) || endsBeforeSegment(pad, buffer))
         return GST_PAD_PROBE_OK;
     std::vector<GstBuffer *> replay;
     {
@@ -339,4 +362,21 @@ void Fader::fadeInNext()
         request = Request::FadeIn;
         untouched.store(false, std::memory_order_release);
     }
+}
+
+void Fader::fadeInAfterFlush(bool armed)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    fadeInAtFlush = armed;
+}
+
+void Fader::forgetFadeStart()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (level != Level::Silent && level != Level::FadingOut)
+        return;
+    // The fade out was heard before the seek: what follows is silent until
+    // a fade in.
+    settle(Level::Silent);
+    rampEnd = GST_CLOCK_TIME_NONE;
 }

@@ -56,6 +56,13 @@ public:
     // Whether the next file's stream began since the last fade out was
     // placed: that fade began in the file before.
     bool streamChangedSinceFadeOut();
+    // For a seek while the sound is faded out: the first sample after the
+    // seek's flush fades in (none that flows before it, still the old
+    // place's, does). False: a seek that did not happen takes it back.
+    void fadeInAfterFlush(bool armed = true);
+    // A seek moved the stream: where the last fade out began is no place to
+    // resume from any more.
+    void forgetFadeStart();
 
 private:
     enum class Request { None, FadeOut, FadeIn };
@@ -100,4 +107,5 @@ private:
     GstClockTime keptDuration = 0;
     bool keeping = false;
     bool replayAtFadeIn = false;
+    bool fadeInAtFlush = false;
 };

@@ -48,13 +48,15 @@ void GstMediaDevice::command(const char *name, std::function<void(EngineCore &)>
     const std::uint64_t number = ++sent;
     qCDebug(engineLog) << "command" << number << name;
     const bool isPlay = std::string_view(name) == "play";
+    const bool isSeek = std::string_view(name) == "seek";
     if (std::string_view(name) == "stop")
         engine->core->latestStop = number;
-    engine->thread->post([this, core = engine->core, number, name, isPlay, task = std::move(task)] {
+    engine->thread->post([this, core = engine->core, number, name, isPlay, isSeek, task = std::move(task)] {
         // After an open that failed nothing is open: the failure was told.
         // A command given before a later open belongs to the file before,
         // and a play before a later stop would only be heard as a blip.
-        if (!core->pipeline.isOpen() || core->latestOpen > number || (isPlay && core->latestStop > number)) {
+        if (!core->pipeline.isOpen() || core->latestOpen > number || (isPlay && core->latestStop > number) ||
+            (isSeek && core->latestSeek > number)) {
             core->publish(number);
             return;
         }
@@ -119,6 +121,7 @@ void GstMediaDevice::open(const QString &path)
     openName = path;
     asked = MediaMode::Stopped;
     modeSetBy = endClearedBy = positionSetBy = number;
+    positionAsked = 0;
     watch();
 }
 
@@ -170,8 +173,10 @@ void GstMediaDevice::play()
         core.pipeline.play();
     });
     modeSetBy = endClearedBy = sent;
-    if (rewinds)
+    if (rewinds) {
         positionSetBy = sent;
+        positionAsked = 0;
+    }
 }
 
 void GstMediaDevice::pause()
@@ -193,6 +198,23 @@ void GstMediaDevice::stop()
         core.pipeline.stop();
     });
     modeSetBy = endClearedBy = sent;
+}
+
+// The latest seek wins: one overtaken by another before the engine reached
+// it is skipped, so a drag along the gauge moves once per engine turn.
+void GstMediaDevice::seek(std::int32_t positionMs)
+{
+    if (!opened) {
+        qCDebug(engineLog) << "no seek: no file is open";
+        return;
+    }
+    const EngineSnapshot known = engine->core->snapshot();
+    const std::int32_t to = std::max(positionMs, 0);
+    // Told before it is posted, so the engine never runs an older one after it.
+    engine->core->latestSeek = sent + 1;
+    command("seek", [to](EngineCore &core) { core.pipeline.seek(to); });
+    positionSetBy = sent;
+    positionAsked = known.done >= openNumber && known.lengthMs > 0 ? std::min(to, known.lengthMs) : to;
 }
 
 MediaMode GstMediaDevice::mode() const
@@ -219,7 +241,7 @@ std::int32_t GstMediaDevice::positionMs() const
                 core->pipeline.announceEnd();
         });
     const EngineSnapshot known = core.snapshot();
-    return known.done < positionSetBy ? 0 : known.positionMs;
+    return known.done < positionSetBy ? positionAsked : known.positionMs;
 }
 
 std::int32_t GstMediaDevice::lengthMs() const

@@ -49,6 +49,7 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
+    void seek(std::int32_t positionMs) override;
     MediaMode mode() const override;
     std::int32_t positionMs() const override;
     std::int32_t lengthMs() const override;
@@ -110,8 +111,10 @@ private:
     std::uint64_t sent = 0;
     std::uint64_t modeSetBy = 0;
     std::uint64_t endClearedBy = 0;
-    // A rewind asked for: the position reads 0 until it is carried out.
+    // A rewind or a seek asked for: the position reads where it goes until
+    // it is carried out.
     std::uint64_t positionSetBy = 0;
+    std::int32_t positionAsked = 0;
     // The open the window waits for, and each command the watchdog still
     // watches with when it is overdue: each gets its own wait from when it
     // was sent, whatever was watched before it.

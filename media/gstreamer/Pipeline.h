@@ -48,6 +48,10 @@ public:
     void play();
     void pause();
     void stop();
+    // Moves to targetMs (past the length: to the end) as the machine says
+    // for the file's state; a file that cannot move stays, and the log says
+    // why.
+    void seek(std::int32_t targetMs);
 
     bool isOpen() const { return state.phase != PipelinePhase::Closed; }
     MediaMode mode() const;
@@ -111,6 +115,7 @@ private:
     void haltStreaming();
     void resume();
     void seekToStart();
+    void seekToTarget();
     // Lets go of the open file: NULL, and what it posted dropped.
     void teardownFile();
     // Through the machine: the transition, then its actions in order; true
@@ -190,6 +195,8 @@ private:
     // The last position read, for the moments the pipeline cannot answer
     // (during a seek or a state change).
     mutable std::int32_t lastPositionMs = 0;
+    // Where the seek under way goes.
+    std::int32_t seekTargetMs = 0;
     std::function<void()> endListener;
     // Where and since when the position stood still while playing.
     std::int32_t stillAtMs = -1;

@@ -77,6 +77,16 @@ bool Pipeline::perform(EngineAction action)
         break;
     case EngineAction::ReportEnd:
         return true;
+    case EngineAction::SeekToTarget:
+        seekToTarget();
+        break;
+    case EngineAction::FadeInAfterSeek:
+        fader.fadeInAfterFlush();
+        break;
+    case EngineAction::LogNoSeek:
+        qCInfo(engineLog) << "no seek:" << name << "is not held at a place to move from (" << nameOf(state.phase)
+                          << ")";
+        break;
     case EngineAction::DropEnd:
         // An end that reached the bus while the sinks stopped came after the
         // user's Stop: it must not end the file, nor move the list on.

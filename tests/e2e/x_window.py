@@ -87,6 +87,17 @@ def click(env, window_id, x, y, button=1):
                 "click", str(button)])
 
 
+def drag(env, window_id, points, button=1):
+    """A real press at the first of points (x, y relative to the window's top
+    left), moves through the rest with the button held, and the release at
+    the last."""
+    (x, y), rest = points[0], points[1:]
+    steps = ["mousemove", "--window", str(window_id), str(x), str(y), "mousedown", str(button)]
+    for x, y in rest:
+        steps += ["mousemove", "--window", str(window_id), str(x), str(y)]
+    _tool(env, ["xdotool", *steps, "mouseup", str(button)])
+
+
 def double_click(env, window_id, x, y):
     _tool(env, ["xdotool", "mousemove", "--window", str(window_id), str(x), str(y),
                 "click", "--repeat", "2", "--delay", "50", "1"])

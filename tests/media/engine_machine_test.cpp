@@ -111,6 +111,27 @@ const Row kTable[] = {
      at(P::Halted, W::Paused, H::Taken, F::FadedOut), {}},
     {"reloaded", at(P::Halted, W::Paused, H::Taken, F::FadedOut), E::ReloadDone, at(P::Live, W::Paused, H::None, F::FadedOut),
      {}},
+    // A seek: faded while heard, the hand-over taken up afresh, past the end the end.
+    {"seek while playing fades out, moves, fades in", at(P::Live, W::Playing), E::Seek, at(P::Live, W::Playing),
+     {A::FadeOut, A::FadeInAfterSeek, A::SeekToTarget}},
+    {"seek with the next file taken asks for it again at the new end", at(P::Live, W::Playing, H::Taken), E::Seek,
+     at(P::Live, W::Playing), {A::FadeOut, A::FadeInAfterSeek, A::SeekToTarget}},
+    {"seek while paused moves and stays paused", at(P::Live, W::Paused, H::None, F::FadedOut), E::Seek,
+     at(P::Live, W::Paused, H::None, F::FadedOut), {A::SeekToTarget}},
+    {"seek while stopped moves and stays stopped", at(P::Live), E::Seek, at(P::Live), {A::SeekToTarget}},
+    {"seek after the end rests at the new place", at(P::Ended, W::Playing, H::None, F::Heard, true), E::Seek, at(P::Live),
+     {A::SeekToTarget}},
+    {"seek with nothing open", at(P::Closed), E::Seek, at(P::Closed), {A::LogNoSeek}},
+    {"seek after an error", at(P::Failed, W::Playing, H::None, F::Heard, true), E::Seek,
+     at(P::Failed, W::Playing, H::None, F::Heard, true), {A::LogNoSeek}},
+    {"seek after the join: the next file is the window's to open", at(P::HandedOver, W::Playing, H::Joined, F::Heard, true),
+     E::Seek, at(P::HandedOver, W::Playing, H::Joined, F::Heard, true), {A::LogNoSeek}},
+    {"past the end while playing ends the file", at(P::Live, W::Playing, H::Taken), E::SeekPastEnd,
+     at(P::Ended, W::Playing, H::None, F::FadedOut, true), {A::AnswerNearEnd, A::FadeOut, A::RestAtEnd, A::KeepEnd, A::ReportEnd}},
+    {"past the end while paused rests at the end, nothing to report", at(P::Live, W::Paused, H::None, F::FadedOut),
+     E::SeekPastEnd, at(P::Ended, W::Stopped, H::None, F::FadedOut), {A::AnswerNearEnd, A::RestAtEnd, A::KeepEnd}},
+    {"past the end after the end", at(P::Ended, W::Playing, H::None, F::Heard, true), E::SeekPastEnd,
+     at(P::Ended, W::Playing, H::None, F::Heard, true), {A::LogNoSeek}},
 };
 
 TEST(EngineMachine, FollowsItsTable)

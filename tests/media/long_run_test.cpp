@@ -85,6 +85,7 @@ public:
     void play() override { real.play(); }
     void pause() override { real.pause(); }
     void stop() override { real.stop(); }
+    void seek(std::int32_t positionMs) override { real.seek(positionMs); }
     MediaMode mode() const override { return real.mode(); }
     std::int32_t positionMs() const override { return real.positionMs(); }
     std::int32_t lengthMs() const override { return real.lengthMs(); }

@@ -2,6 +2,8 @@
 
 #include "PlayerError.h"
 
+#include <algorithm>
+
 void FakeMediaDevice::requireOpen() const
 {
     if (!opened)
@@ -60,6 +62,20 @@ void FakeMediaDevice::stop()
     calls << QStringLiteral("stop");
     ended = false;
     intent = Intent::Stopped;
+}
+
+void FakeMediaDevice::seek(std::int32_t positionMs)
+{
+    if (!opened)
+        return;
+    calls << QStringLiteral("seek %1").arg(positionMs);
+    position_ = std::clamp(positionMs, 0, lengthOfOpenFile);
+    if (position_ < lengthOfOpenFile)
+        return;
+    if (intent == Intent::Playing)
+        finish();
+    else
+        intent = Intent::Stopped;
 }
 
 MediaMode FakeMediaDevice::mode() const

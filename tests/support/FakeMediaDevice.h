@@ -17,6 +17,8 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
+    // Logged as "seek 1500"; at or past the length a file that plays ends.
+    void seek(std::int32_t positionMs) override;
     MediaMode mode() const override;
     std::int32_t positionMs() const override;
     std::int32_t lengthMs() const override;

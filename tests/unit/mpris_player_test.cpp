@@ -133,7 +133,7 @@ TEST(MprisPlayer, PropertiesFollowTheWindow)
     EXPECT_TRUE(c.player.canPause());
     EXPECT_TRUE(c.player.canGoNext());
     EXPECT_TRUE(c.player.canGoPrevious());
-    EXPECT_FALSE(c.player.canSeek());
+    EXPECT_TRUE(c.player.canSeek());
     EXPECT_TRUE(c.player.canControl());
 
     // The same file keeps its id; another file has its own.
@@ -260,7 +260,7 @@ TEST(MprisPlayer, ChangedPropertiesNameWhatDiffers)
     } table[] = {
         {"nothing", playing, playing, {}},
         {"a file starts", stopped, playing,
-         {"CanGoNext", "CanGoPrevious", "CanPause", "CanPlay", "Metadata", "PlaybackStatus"}},
+         {"CanGoNext", "CanGoPrevious", "CanPause", "CanPlay", "CanSeek", "Metadata", "PlaybackStatus"}},
         // Play's button comes on, but CanPlay held already; CanPause holds too.
         {"paused", playing, paused, {"PlaybackStatus"}},
         {"the file ends on its own", playing, ended, {"CanPlay", "PlaybackStatus"}},
@@ -322,6 +322,70 @@ TEST(MprisRoot, NamesThePlayerAndItsDesktopEntry)
     c.root.Quit();
     settle();
     EXPECT_FALSE(f.window->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// SetPosition moves only the file its track id names, and only within it;
+// Seek moves by its offset; each move is told by Seeked.
+TEST(MprisPlayer, SetPositionAndSeekMoveTheOpenFileAndTellIt)
+{
+    WindowFixture f(kFiles);
+    Controls c(f);
+    QList<qlonglong> seeked;
+    QObject::connect(&c.player, &MprisPlayerAdaptor::Seeked, [&](qlonglong us) { seeked << us; });
+    f.device->lengthOnOpen = 4000;
+    f.clickRow(1);
+    f.device->setPositionMs(1200);
+    const QDBusObjectPath track = c.player.metadata().value("mpris:trackid").value<QDBusObjectPath>();
+    QDBusObjectPath other = track;
+    f.clickRow(0);
+    other = c.player.metadata().value("mpris:trackid").value<QDBusObjectPath>();
+    f.clickRow(1);
+    f.device->setPositionMs(1200);
+
+    const struct {
+        const char *why;
+        std::function<void()> call;
+        QStringList calls;
+        QList<qlonglong> told;
+    } rows[] = {
+        {"to a place of this track", [&] { c.player.SetPosition(track, 2'500'000); }, {"seek 2500"}, {2'500'000}},
+        {"another track's id", [&] { c.player.SetPosition(other, 2'500'000); }, {}, {}},
+        {"before the start", [&] { c.player.SetPosition(track, -1); }, {}, {}},
+        {"after the end", [&] { c.player.SetPosition(track, 4'000'001); }, {}, {}},
+        {"on by two seconds", [&] { c.player.Seek(2'000'000); }, {"seek 3200"}, {3'200'000}},
+        {"back past the start", [&] { c.player.Seek(-5'000'000); }, {"seek 0"}, {0}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        f.device->setPositionMs(1200);
+        f.device->calls.clear();
+        seeked.clear();
+        row.call();
+        settle();
+        EXPECT_EQ(f.device->calls, row.calls);
+        EXPECT_EQ(seeked, row.told);
+        EXPECT_EQ(c.player.playbackStatus(), "Playing");
+    }
+    // The position reads the new place.
+    c.player.SetPosition(track, 3'000'000);
+    settle();
+    EXPECT_EQ(c.player.position(), 3'000'000);
+    EXPECT_TRUE(f.shownErrors.isEmpty());
+}
+
+TEST(MprisPlayer, WithNoFileOpenThereIsNothingToMove)
+{
+    WindowFixture f(kFiles);
+    Controls c(f);
+    EXPECT_FALSE(c.player.canSeek());
+    c.player.Seek(1'000'000);
+    c.player.SetPosition(QDBusObjectPath("/io/github/player/Player/track/0"), 0);
+    settle();
+    EXPECT_TRUE(f.device->calls.isEmpty()) << f.device->calls.join(", ").toStdString();
 }
 
 } // namespace
