@@ -101,7 +101,7 @@ def avi_bottom_up(path, frequency, seconds):
         if name == b"LIST":
             at += 12
             continue
-        if name[2:] == b"db" and size == stride * -height:
+        if name[2:] in (b"db", b"dc") and size == stride * -height:
             rows = [bytes(data[at + 8 + row * stride:at + 8 + (row + 1) * stride]) for row in range(-height)]
             data[at + 8:at + 8 + size] = b"".join(reversed(rows))
         at += 8 + size + (size & 1)
