@@ -97,9 +97,21 @@ struct AdpcmLength {
     }
 };
 
+// A chunk's id is four printable characters; anything else after the data
+// (the zeros of a file longer than its header says) is no chunk, and
+// walking it 8 bytes at a time would take minutes over gigabytes.
+bool namesAChunk(const WavChunk &chunk)
+{
+    return std::all_of(std::begin(chunk.id), std::end(chunk.id), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// The chunks after the data looked at, at most: real files have a few.
+constexpr int kMostChunksAfterData = 256;
+
 struct PushedReading {
     bool pushed = true;
     bool dataSeen = false;
+    int afterData = 0;
 
     bool operator()(const WavChunk &chunk)
     {
@@ -108,6 +120,8 @@ struct PushedReading {
             pushed = (chunk.size & 1) != 0 || chunk.cutShort();
             return !pushed;
         }
+        if (dataSeen && (!namesAChunk(chunk) || ++afterData > kMostChunksAfterData))
+            return false;
         // Pulled, the parser spins for ever on a chunk after the data that
         // the file cuts short.
         if (dataSeen && chunk.cutShort()) {
