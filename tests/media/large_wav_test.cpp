@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -202,10 +203,8 @@ std::vector<double> readOutput(const QString &path)
     if (data < 0)
         return mono;
     for (qsizetype at = data + 8; at + 4 <= bytes.size(); at += 4) {
-        std::int16_t left = 0;
-        std::int16_t right = 0;
-        std::memcpy(&left, bytes.constData() + at, 2);
-        std::memcpy(&right, bytes.constData() + at + 2, 2);
+        const int left = qFromLittleEndian<qint16>(bytes.constData() + at);
+        const int right = qFromLittleEndian<qint16>(bytes.constData() + at + 2);
         mono.push_back(std::max(std::abs(left), std::abs(right)) / 32768.0);
     }
     return mono;
