@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -197,16 +196,15 @@ std::vector<double> readOutput(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
-    const int data = bytes.indexOf("data");
+    const QByteArray whole = file.readAll();
+    const std::vector<unsigned char> bytes(whole.begin(), whole.end());
+    const qsizetype data = whole.indexOf("data");
     std::vector<double> mono;
     if (data < 0)
         return mono;
-    for (qsizetype at = data + 8; at + 4 <= bytes.size(); at += 4) {
-        const int left = qFromLittleEndian<qint16>(bytes.constData() + at);
-        const int right = qFromLittleEndian<qint16>(bytes.constData() + at + 2);
-        mono.push_back(std::max(std::abs(left), std::abs(right)) / 32768.0);
-    }
+    auto sample = [&](std::size_t at) { return std::abs(int(std::int16_t(bytes[at] | bytes[at + 1] << 8))); };
+    for (std::size_t at = std::size_t(data) + 8; at + 4 <= bytes.size(); at += 4)
+        mono.push_back(std::max(sample(at), sample(at + 2)) / 32768.0);
     return mono;
 }
 
