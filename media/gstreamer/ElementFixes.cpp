@@ -5,6 +5,7 @@
 #include "Sinks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -38,6 +39,39 @@ void stampFromSampleCount(GstElement *decoder)
         g_object_set(decoder, "tolerance", gint64(G_MAXINT64), nullptr);
 }
 
+// GStreamer 1.22's AVI demuxer gives an uncompressed RGB picture stored top
+// down (a negative height in its header, as ffmpeg writes rawvideo) a
+// negative pixel aspect, which no element downstream accepts, so neither
+// picture nor sound plays. The rows already come out the right way up; only
+// the aspect's sign is wrong.
+GstPadProbeReturn mendNegativeAspect(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    gint numerator = 0;
+    gint denominator = 0;
+    if (!caps || gst_caps_get_size(caps) == 0 ||
+        !gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "pixel-aspect-ratio", &numerator,
+                                    &denominator) ||
+        (numerator >= 0 && denominator >= 0))
+        return GST_PAD_PROBE_OK;
+    GstCaps *mended = gst_caps_copy(caps);
+    gst_caps_set_simple(mended, "pixel-aspect-ratio", GST_TYPE_FRACTION, std::abs(numerator), std::abs(denominator),
+                        nullptr);
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_caps(mended);
+    gst_caps_unref(mended);
+    return GST_PAD_PROBE_OK;
+}
+
+void onDemuxedPad(GstElement *, GstPad *pad, gpointer)
+{
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, mendNegativeAspect, nullptr, nullptr);
+}
+
 void onElementAdded(GstBin *, GstBin *holder, GstElement *element, gpointer pushWav)
 {
     GstElementFactory *factory = gst_element_get_factory(element);
@@ -51,6 +85,10 @@ void onElementAdded(GstBin *, GstBin *holder, GstElement *element, gpointer push
     }
     if (std::strcmp(factoryName, "uridecodebin") == 0) {
         nameStreamsAfterFile(element);
+        return;
+    }
+    if (std::strcmp(factoryName, "avidemux") == 0) {
+        g_signal_connect(element, "pad-added", G_CALLBACK(onDemuxedPad), nullptr);
         return;
     }
     if (std::strcmp(factoryName, "midiparse") == 0) {

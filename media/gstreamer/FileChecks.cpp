@@ -4,6 +4,7 @@
 #include "WavChunks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -44,7 +45,7 @@ std::optional<std::int64_t> adpcmDataLengthMs(const WavFormat &format, std::uint
     const std::int64_t samplesPerBlock = std::int64_t(format.blockAlign - headerBytes * format.channels) * 2 /
                                              format.channels +
                                          (format.tag == kImaAdpcm ? 1 : 2);
-    const std::int64_t bytes = std::min<std::int64_t>(data.size, data.fileSize - data.body);
+    const auto bytes = std::int64_t(std::min<std::uint64_t>(data.size, std::uint64_t(data.fileSize - data.body)));
     std::int64_t frames = bytes / format.blockAlign * samplesPerBlock;
     if (factFrames > 0)
         frames = std::min<std::int64_t>(frames, factFrames);
@@ -96,9 +97,21 @@ struct AdpcmLength {
     }
 };
 
+// A chunk's id is four printable characters; anything else after the data
+// (the zeros of a file longer than its header says) is no chunk, and
+// walking it 8 bytes at a time would take minutes over gigabytes.
+bool namesAChunk(const WavChunk &chunk)
+{
+    return std::all_of(std::begin(chunk.id), std::end(chunk.id), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// The chunks after the data looked at, at most: real files have a few.
+constexpr int kMostChunksAfterData = 256;
+
 struct PushedReading {
     bool pushed = true;
     bool dataSeen = false;
+    int afterData = 0;
 
     bool operator()(const WavChunk &chunk)
     {
@@ -107,6 +120,8 @@ struct PushedReading {
             pushed = (chunk.size & 1) != 0 || chunk.cutShort();
             return !pushed;
         }
+        if (dataSeen && (!namesAChunk(chunk) || ++afterData > kMostChunksAfterData))
+            return false;
         // Pulled, the parser spins for ever on a chunk after the data that
         // the file cuts short.
         if (dataSeen && chunk.cutShort()) {
@@ -136,23 +151,97 @@ struct JoinCheck {
     }
 };
 
+// The encodings a data chunk over 2 GiB is read in by the device: plain
+// samples, which need no parser to play from any byte of a whole frame.
+std::optional<WavSamples::Encoding> plainEncoding(unsigned tag, unsigned bytesPerSample)
+{
+    using E = WavSamples::Encoding;
+    switch (tag) {
+    case 0x0001:
+        switch (bytesPerSample) {
+        case 1: return E::Unsigned8;
+        case 2: return E::Signed16;
+        case 3: return E::Signed24;
+        case 4: return E::Signed32;
+        default: return std::nullopt;
+        }
+    case 0x0003:
+        if (bytesPerSample == 4)
+            return E::Float32;
+        if (bytesPerSample == 8)
+            return E::Float64;
+        return std::nullopt;
+    case 0x0006: return bytesPerSample == 1 ? std::optional(E::ALaw) : std::nullopt;
+    case 0x0007: return bytesPerSample == 1 ? std::optional(E::MuLaw) : std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+struct LargeSamples {
+    std::optional<WavSamples> format;
+    std::optional<WavSamples> found;
+
+    bool operator()(const WavChunk &chunk)
+    {
+        if (chunk.is("fmt ")) {
+            format.reset();
+            const std::optional<WavFormat> figures = readWavFormat(chunk);
+            if (!figures || figures->channels == 0 || figures->rate == 0 ||
+                figures->blockAlign % figures->channels != 0)
+                return true;
+            unsigned tag = figures->tag;
+            std::uint32_t mask = 0;
+            // WAVE_FORMAT_EXTENSIBLE: the speakers' bits, and the encoding's
+            // tag in the first two bytes of its sub-format.
+            unsigned char extensible[40];
+            if (tag == 0xFFFE) {
+                if (chunk.size < sizeof extensible || !chunk.readBody(extensible, sizeof extensible))
+                    return true;
+                mask = littleEndian(extensible + 20, 4);
+                tag = littleEndian(extensible + 24, 2);
+            }
+            const std::optional<WavSamples::Encoding> encoding =
+                plainEncoding(tag, figures->blockAlign / figures->channels);
+            if (encoding && figures->channels <= 64)
+                format = WavSamples{*encoding, figures->channels, figures->rate, figures->blockAlign, mask, 0, 0};
+            // Its bits only name the channels when there are as many.
+            if (format && std::popcount(mask) != int(figures->channels))
+                format->channelMask = 0;
+            return true;
+        }
+        if (chunk.is("data")) {
+            const std::uint64_t held = std::min<std::uint64_t>(chunk.size, std::uint64_t(chunk.fileSize - chunk.body));
+            if (format && chunk.size > kLargestParsedWavData) {
+                found = format;
+                found->offset = chunk.body;
+                found->size = held / format->frameBytes * format->frameBytes;
+            }
+            return false;
+        }
+        return true;
+    }
+};
+
 } // namespace
 
-// One walk serves the three checks: each sees the chunks until it has its
+// One walk serves the checks: each sees the chunks until it has its
 // answer, and the walk ends once all have, so a slow file is read once.
 WavFacts readWavFacts(const QByteArray &path)
 {
     AdpcmLength adpcm;
     PushedReading pushed;
     JoinCheck join;
+    LargeSamples large;
     bool adpcmLooks = true;
     bool pushedLooks = true;
     bool joinLooks = true;
+    bool largeLooks = true;
     const bool wav = walkWavChunks(path, [&](const WavChunk &chunk) {
         adpcmLooks = adpcmLooks && adpcm(chunk);
         pushedLooks = pushedLooks && pushed(chunk);
         joinLooks = joinLooks && join(chunk);
-        return adpcmLooks || pushedLooks || joinLooks;
+        largeLooks = largeLooks && large(chunk);
+        return adpcmLooks || pushedLooks || joinLooks || largeLooks;
     });
-    return {join.mayJoin, wav && pushed.pushed, adpcm.length};
+    return {join.mayJoin, wav && pushed.pushed, adpcm.length, large.found};
 }

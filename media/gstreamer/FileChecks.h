@@ -14,6 +14,26 @@
 
 // A missing, unreadable or special file (a FIFO would block the open for ever).
 void requireReadableFile(const QByteArray &path, const QString &name);
+// A data chunk of plain samples that the device reads itself: GStreamer
+// 1.22's WAV parser reads no more than 2 GiB - 1 bytes of one, and then takes
+// the sound after it for chunk headers.
+struct WavSamples {
+    enum class Encoding { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64, ALaw, MuLaw };
+    Encoding encoding = Encoding::Signed16;
+    unsigned channels = 0;
+    std::uint32_t rate = 0;
+    unsigned frameBytes = 1;
+    // Which speakers the channels feed, in WAVE_FORMAT_EXTENSIBLE's bits; 0
+    // when the file does not say.
+    std::uint32_t channelMask = 0;
+    // The bytes of sound: the data chunk's, as far as the file holds them,
+    // in whole frames.
+    std::int64_t offset = 0;
+    std::uint64_t size = 0;
+};
+// The data chunk is read by the device when it holds more than this.
+inline constexpr std::uint64_t kLargestParsedWavData = 0x7FFFFFFF;
+
 // What the device reads of a WAV's header, in one walk over its chunks.
 struct WavFacts {
     // Whether the header describes sound the pipeline converts to its one
@@ -31,5 +51,7 @@ struct WavFacts {
     bool needsPushedReading = false;
     // The true length of an IMA or MS ADPCM WAV; nothing for any other file.
     std::optional<std::int64_t> adpcmLengthMs;
+    // A data chunk of plain samples larger than GStreamer's WAV parser reads.
+    std::optional<WavSamples> largeSamples;
 };
 WavFacts readWavFacts(const QByteArray &path);

@@ -4,6 +4,8 @@
 #include "GstOwned.h"
 #include "MidiReader.h"
 #include "PlayerError.h"
+#include "WavChunks.h"
+#include "WavSampleSource.h"
 
 #include <gst/gst.h>
 
@@ -135,11 +137,13 @@ std::shared_ptr<const PlayableFile> vouchForPlaying(const QByteArray &path, cons
     if (looksLikeMidi(head)) {
         file->kind = PlayableFile::Kind::Midi;
         vouchForMidi(*file, opened, name);
-    } else if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0) {
+    } else if (head.size() >= 12 && startsWav(reinterpret_cast<const unsigned char *>(head.data()))) {
         const WavFacts wav = readWavFacts(path);
         file->kind = wav.mayJoin ? PlayableFile::Kind::Wav : PlayableFile::Kind::Other;
         file->pushWav = wav.needsPushedReading;
         file->lengthMs = wav.adpcmLengthMs;
+        if (wav.largeSamples)
+            file->uri = wavSamplesUri(file->uri);
     } else if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "AVI ") == 0) {
         file->kind = PlayableFile::Kind::Avi;
     }

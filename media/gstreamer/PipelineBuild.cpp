@@ -10,6 +10,7 @@
 #include "PluginPreload.h"
 #include "Sinks.h"
 #include "VideoFrames.h"
+#include "WavSampleSource.h"
 
 using namespace pipeline;
 
@@ -55,6 +56,7 @@ void Pipeline::build()
     gst_pb_utils_init();
     excludeUnsafeVideoSinks();
     preloadPlugins();
+    registerWavSampleSource();
 
     playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin) {

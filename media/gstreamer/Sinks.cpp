@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 #include "GstOwned.h"
 #include "PlayerError.h"
+#include "WavSampleSource.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void onDecodedPad(GstElement *uridecodebin, GstPad *pad, gpointer)
         return;
     gchar *uri = nullptr;
     g_object_get(uridecodebin, "uri", &uri, nullptr);
-    gchar *path = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+    gchar *path = fileNameOfUri(uri);
     g_free(uri);
     if (!path)
         return;

@@ -1,6 +1,7 @@
 #include "WavChunks.h"
 
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +25,13 @@ bool WavChunk::readBody(unsigned char *out, std::size_t count) const
     return ::pread(fd, out, count, body) == ssize_t(count);
 }
 
+bool startsWav(const unsigned char *first12)
+{
+    return (std::memcmp(first12, "RIFF", 4) == 0 || std::memcmp(first12, "RF64", 4) == 0 ||
+            std::memcmp(first12, "BW64", 4) == 0) &&
+           std::memcmp(first12 + 8, "WAVE", 4) == 0;
+}
+
 bool walkWavChunks(const QByteArray &path, const std::function<bool(const WavChunk &)> &visit)
 {
     // Non-blocking: a FIFO named like a WAV must not hold the caller.
@@ -32,11 +40,14 @@ bool walkWavChunks(const QByteArray &path, const std::function<bool(const WavChu
         return false;
     struct stat info {};
     unsigned char riff[12];
-    const bool wav = ::fstat(fd, &info) == 0 && ::pread(fd, riff, sizeof riff, 0) == ssize_t(sizeof riff) &&
-                     std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0;
+    const bool wav =
+        ::fstat(fd, &info) == 0 && ::pread(fd, riff, sizeof riff, 0) == ssize_t(sizeof riff) && startsWav(riff);
     WavChunk chunk;
     chunk.fd = fd;
     chunk.fileSize = info.st_size;
+    // RF64's ds64 chunk, first after the header, holds the data chunk's true
+    // size, whose own word then reads 0xFFFFFFFF.
+    std::optional<std::uint64_t> ds64DataSize;
     for (off_t offset = 12; wav && offset + 8 <= chunk.fileSize;) {
         unsigned char header[8];
         if (::pread(fd, header, sizeof header, offset) != ssize_t(sizeof header))
@@ -44,7 +55,18 @@ bool walkWavChunks(const QByteArray &path, const std::function<bool(const WavChu
         std::memcpy(chunk.id, header, sizeof chunk.id);
         chunk.size = littleEndian(header + 4, 4);
         chunk.body = offset + 8;
+        if (chunk.is("ds64")) {
+            unsigned char sizes[16];
+            if (chunk.size >= sizeof sizes && chunk.readBody(sizes, sizeof sizes))
+                ds64DataSize = std::uint64_t(littleEndian(sizes + 12, 4)) << 32 | littleEndian(sizes + 8, 4);
+        } else if (chunk.is("data") && chunk.size == 0xFFFFFFFFu && ds64DataSize) {
+            chunk.size = *ds64DataSize;
+        }
         if (!visit(chunk))
+            break;
+        // A chunk that runs to the file's end or past it is the last (an RF64
+        // size may be any 64-bit figure).
+        if (chunk.cutShort() || chunk.size == std::uint64_t(chunk.fileSize - chunk.body))
             break;
         // An odd-sized chunk is followed by a pad byte.
         offset = chunk.body + off_t(chunk.size) + off_t(chunk.size & 1);

@@ -9,7 +9,10 @@
 #include "TestMedia.h"
 #include "VideoOutput.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,7 @@ public:
         lastSize = frame.size();
         lastDisplaySize = displaySize;
         lastFormat = frame.format();
+        lastFrame = frame.copy();
     }
     void withdraw() override
     {
@@ -70,6 +74,7 @@ public:
     QSize lastSize;
     QSize lastDisplaySize;
     QImage::Format lastFormat = QImage::Format_Invalid;
+    QImage lastFrame;
 };
 
 class PictureSinkTest : public ::testing::Test {
@@ -109,6 +114,72 @@ TEST_F(PictureSinkTest, AVideosFramesReachTheOutputUnderItsFileNameAtItsOwnSize)
     writeTone(path(QStringLiteral("b.wav")), 440, 500);
     openSettled(device, path(QStringLiteral("b.wav")));
     EXPECT_TRUE(pumpUntil([&] { return output.withdrawCount() > 0; }, kPromptMs));
+}
+
+// Uncompressed RGB, white above and black below, as ffmpeg writes it: its
+// rows top-down, a negative height in the header. Bottom-up: the height made
+// positive and each frame's rows reversed. Empty when ffmpeg fails.
+QByteArray halfWhiteRgbAvi(const QString &path, bool bottomUp)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=white:size=64x48:rate=10:duration=1,drawbox=y=24:w=64:h=24:color=black:t=fill"),
+                  QStringLiteral("-c:v"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("bgr24"), path});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    const qsizetype strf = bytes.indexOf("strf");
+    const auto height = qFromLittleEndian<qint32>(bytes.constData() + strf + 16);
+    if (strf < 0 || height >= 0)
+        return {};
+    if (!bottomUp)
+        return bytes;
+    qToLittleEndian<qint32>(-height, bytes.data() + strf + 16);
+    const qsizetype stride = 64 * 3;
+    for (qsizetype at = bytes.indexOf("movi") + 4; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const auto size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        if (id == "idx1")
+            break;
+        if (id == "LIST") {
+            at += 12;
+            continue;
+        }
+        if ((id.endsWith("db") || id.endsWith("dc")) && size == stride * -height) {
+            QByteArray flipped;
+            for (qsizetype row = -height - 1; row >= 0; --row)
+                flipped += bytes.mid(at + 8 + row * stride, stride);
+            bytes.replace(at + 8, size, flipped);
+        }
+        at += 8 + qsizetype(size) + qsizetype(size & 1);
+    }
+    return bytes;
+}
+
+TEST_F(PictureSinkTest, AnUncompressedRgbPictureShowsTheRightWayUpWhicheverWayItIsStored)
+{
+    ASSERT_TRUE(pumpUntil([&] { return output.connected(); }, kPromptMs));
+    for (const bool bottomUp : {false, true}) {
+        const QString name = bottomUp ? QStringLiteral("bottom-up.avi") : QStringLiteral("top-down.avi");
+        const QByteArray bytes = halfWhiteRgbAvi(path(QStringLiteral("made-") + name), bottomUp);
+        ASSERT_FALSE(bytes.isEmpty()) << "ffmpeg did not write the picture";
+        writeBytes(path(name), bytes);
+        const int seen = output.frameCount();
+        openSettled(device, path(name));
+        ASSERT_TRUE(pumpUntil([&] { return output.frameCount() > seen; }, kPromptMs)) << name.toStdString();
+        std::lock_guard lock(output.mutex);
+        ASSERT_EQ(output.lastFrame.size(), kVideoSize) << name.toStdString();
+        EXPECT_GT(qGray(output.lastFrame.pixel(32, 4)), 200) << name.toStdString() << ": not white above";
+        EXPECT_LT(qGray(output.lastFrame.pixel(32, 44)), 50) << name.toStdString() << ": not black below";
+    }
+    device.play();
+    EXPECT_TRUE(framesFlow());
 }
 
 TEST_F(PictureSinkTest, FramesComeAtTheSizeTheWindowAsks)
