@@ -81,11 +81,9 @@ ROWS = [
     Row("a GS reset", "mid", make.midi("gs_reset")),
     Row("running status", "mid", make.midi("running_status")),
     Row("drums beside the note", "mid", make.midi("drums")),
-    # MIDI_TEMPO_CHANGE_ROW: a note held across a change from 240 to 60 bpm,
-    # Row("tempo changes", "mid", make.midi_tempo_changes), joins the table
-    # once the device follows a MIDI file's tempo map: GStreamer 1.22's MIDI
-    # parser times the whole file at its last tempo, so the note lasts 1.0 s
-    # of its 0.4 s.
+    # A note held across a change from 240 to 60 bpm: by the file's tempo
+    # map it lasts 0.4 s (played at the last tempo alone it would last 1.0 s).
+    Row("tempo changes", "mid", make.midi_tempo_changes),
     Row("AVI mjpeg, PCM", "avi", make.avi("mjpeg")),
     Row("AVI mpeg4 XVID, MP3", "avi", make.avi("mpeg4", ("libmp3lame",), video_extra=("-vtag", "XVID"))),
     Row("AVI mpeg4 DIVX, AC-3", "avi", make.avi("mpeg4", ("ac3",), video_extra=("-vtag", "DIVX"))),
