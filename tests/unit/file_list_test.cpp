@@ -245,7 +245,7 @@ TEST(FileList, FolderThatVanishedShowsNothing)
     ASSERT_TRUE(QDir(gone).removeRecursively());
     int changes = 0;
     list.OnChange = [&changes] { ++changes; };
-    list.Update();
+    list.setMask(QStringLiteral("*.wav")); // reads the folder again
     settle(list);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.ItemIndex(), -1);
@@ -354,7 +354,7 @@ TEST_F(ShownList, EveryReloadRaisesOnChangeWithNothingSelected)
     } table[] = {
         {"new mask", [&] { list.setMask(QStringLiteral("*.wav;*.mid")); }, true},
         {"equal mask", [&] { list.setMask(QStringLiteral("*.wav;*.mid")); }, false},
-        {"update", [&] { list.Update(); }, true},
+        {"same patterns in other case", [&] { list.setMask(QStringLiteral("*.WAV;*.MID")); }, true},
         {"new folder", [&] { list.setDirectory(other.path()); }, true},
         {"same folder", [&] { list.setDirectory(other.path() + "/"); }, false},
     };
@@ -368,7 +368,7 @@ TEST_F(ShownList, EveryReloadRaisesOnChangeWithNothingSelected)
         EXPECT_EQ(list.ItemIndex(), row.raises ? -1 : 0);
     }
     // After a reload the recorded index is -1, so the first entry is a move.
-    list.Update();
+    list.setMask(QStringLiteral("*.wav;*.mid"));
     settle(list);
     seen.clear();
     clickRow(0);
