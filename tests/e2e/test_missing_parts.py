@@ -48,8 +48,7 @@ class MissingPartsTest(unittest.TestCase):
             recording = session.record()
             clicked = recording.seconds_at(time.monotonic())
             player.click_row(1)
-            recording.wait_for_sound(2.0, after_s=clicked)
-            time.sleep(0.5)
+            recording.wait_for_tone(660, 3.0, after_s=clicked, tolerance_hz=12)
             tones = recording.tone_sequence(recording.segments(start_s=clicked))
             self.assertTrue(tones and abs(tones[0].frequency_hz - 660) < 12,
                             recording.describe(recording.segments(start_s=clicked)))

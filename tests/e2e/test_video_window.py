@@ -47,15 +47,15 @@ class VideoWindowTest(unittest.TestCase):
                              x_window.property_of(player.env, player.window, "WM_CLASS"))
             self.assertEqual((player.session.geometry(picture).width,
                               player.session.geometry(picture).height), (64, 48))
-            onset = recording.wait_for_sound(2.0, after_s=clicked)
-            time.sleep(0.5)
+            onset = recording.wait_for_sound_lasting(0.5, 2.0, after_s=clicked)
             session.screenshot(next(iter(video)), "video.png")
 
             # The next file closes the video, and its window with it.
+            pressed = recording.seconds_at(time.monotonic())
             player.keys("Down")
             wait_until(lambda: not (visible_windows(player.env) & video), 5,
                        "the video's window to close")
-            time.sleep(0.5)
+            recording.wait_for_tone(880, 3.0, after_s=pressed)
             recording.stop()
             tones = recording.tone_sequence(recording.segments(start_s=onset - 0.01))
             frequencies = [round(tone.frequency_hz) for tone in tones if tone.duration_s > 0.1]
@@ -76,8 +76,8 @@ class VideoWindowTest(unittest.TestCase):
             player.click_row(0)
             video = wait_until(lambda: visible_windows(player.env) - before, 5,
                                "a window for the video's picture")
-            recording.wait_for_sound(2.0, after_s=clicked)
-            time.sleep(0.5)
+            # The clip plays a while before its window is closed.
+            recording.wait_for_sound_lasting(0.5, 2.0, after_s=clicked)
             closed = recording.seconds_at(time.monotonic())
             x_window.request_close(player.env, next(iter(video)))
             # The next file follows at once, as after the file's own end.

@@ -125,8 +125,9 @@ class WaylandPictureWindowTest(unittest.TestCase):
             self.assertEqual(window.app_id, APP_ID)
             self.assertEqual(window.buffer_scale, 2)
 
-            # Closed by the desktop: the clip ends quietly and the run goes on.
-            time.sleep(0.5)
+            # Closed by the desktop, after a while of the clip: it ends quietly
+            # and the run goes on.
+            recording.wait_for_sound_lasting(0.5, 3.0, after_s=opened)
             closed = recording.seconds_at(time.monotonic())
             desktop.close(picture)
             next_onset = recording.wait_for_sound(3.0, after_s=closed + 0.3)

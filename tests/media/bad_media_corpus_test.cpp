@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -750,12 +749,14 @@ TEST(BadMediaCorpus, AvisWithBrokenHeadersFailAtOnce)
     for (size_t i = 0; i < files.size(); ++i) {
         const QString file = goods.badPath(i, files[i]);
         writeBytes(file, files[i].bytes);
-        QThread::msleep(20); // a person's pause between clicks
         QElapsedTimer opening;
         opening.start();
         const QString failure = openFailure(device, file);
         if (failure.isEmpty()) {
             device.close();
+            // Each file opens once the one before it has closed, as the next
+            // click finds it.
+            EXPECT_TRUE(settle(device));
         } else {
             EXPECT_TRUE(failure.startsWith(file + QStringLiteral(": ")))
                 << GoodFiles::label(file, files[i]).toStdString() << ": " << failure.toStdString();
