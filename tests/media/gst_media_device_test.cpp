@@ -606,6 +606,9 @@ TEST(MidiWithoutSoundFont, SaysWhichPackageToInstall)
     environment.insert(QStringLiteral("DEVICE_TEST_MIDI_CHILD"), file);
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), dir.filePath(QStringLiteral("none")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("none")));
+    // The child runs this one test, whichever shard of the file runs here.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=MidiWithoutSoundFont.SaysWhichPackageToInstall")});
