@@ -35,9 +35,19 @@ class PlayerTest(unittest.TestCase):
         """The player started in folder under the last session opened (or the
         one given), and a recording of its sound when asked; the window is
         kept as a screenshot."""
-        self.player = PlayerWindow(session or self.session, folder)
-        player, shot = self.player, f"{self._testMethodName}.png"
-        self.addCleanup(lambda: player.alive() and player.keep_screenshot(shot))
+        self.player = self._kept(PlayerWindow(session or self.session, folder))
         if record:
             self.recording = self.session.record()
         return self.player
+
+    def attach_player(self, program):
+        """The window of a player the test started itself under the last
+        session opened (with an environment of its own, say), kept as a
+        screenshot."""
+        self.player = self._kept(PlayerWindow.attach(self.session, program))
+        return self.player
+
+    def _kept(self, player):
+        shot = f"{self._testMethodName}.png"
+        self.addCleanup(lambda: player.alive() and player.keep_screenshot(shot))
+        return player
