@@ -15,6 +15,11 @@ jobs=$(nproc)
 e2e_jobs=$((jobs / 3))
 ((e2e_jobs >= 1)) || e2e_jobs=1
 ((e2e_jobs <= 4)) || e2e_jobs=4
+# The sanitised unit tests run beside both builds' end-to-end tests, on the
+# processors those leave; their bounds telling "at once" from "never" need a
+# processor each.
+beside_jobs=$((jobs - 2 * e2e_jobs))
+((beside_jobs >= 2)) || beside_jobs=2
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 logs="$root/build-logs"
@@ -42,8 +47,9 @@ stage() {
 }
 
 # The end-to-end tests listen to real time: in each build they run after the
-# rest, and what runs beside them (the other build's compile and unit tests)
-# runs at a lower priority, so no other test's load makes them miss a beat.
+# rest, the other build's compile beside them runs at a lower priority, and
+# the sanitised unit tests take only the processors they leave, so no other
+# test's load makes them miss a beat.
 plain_suite() {
   local status=0
   (cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --label-exclude end-to-end) || status=1
@@ -70,10 +76,10 @@ sanitized_unit_tests() {
     ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0" \
     LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
     LONG_RUN_FILES=100 \
-    nice -n 5 ctest --output-on-failure --parallel "$jobs" --label-exclude "end-to-end|packaging" \
+    ctest --output-on-failure --parallel "$beside_jobs" --label-exclude "end-to-end|packaging" \
       --exclude-regex "bad_media_corpus|picture_sink") || status=1
   (cd "$sanitized" && ASAN_OPTIONS="detect_leaks=0" \
-    nice -n 5 ctest --output-on-failure --parallel "$jobs" --tests-regex "bad_media_corpus|picture_sink") || status=1
+    ctest --output-on-failure --parallel "$beside_jobs" --tests-regex "bad_media_corpus|picture_sink") || status=1
   return $status
 }
 
