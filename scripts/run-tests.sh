@@ -60,7 +60,7 @@ plain_suite() {
 sanitized_build() {
   cmake -S "$root" -B "$sanitized" -DPLAYER_SANITIZE=ON -DPLAYER_TESTS=ON -DPLAYER_BENCH=OFF \
     -DPLAYER_WERROR=$werror >/dev/null &&
-    nice -n 10 cmake --build "$sanitized" --parallel "$jobs"
+    nice -n 19 cmake --build "$sanitized" --parallel "$jobs"
 }
 
 # Leaks are looked for in the unit tests and the long run. Full stack walks
@@ -102,7 +102,7 @@ sanitized_suite() {
 fuzz_build() {
   cmake -S "$root" -B "$fuzzed" -DCMAKE_CXX_COMPILER=clang++-14 -DPLAYER_FUZZ=ON -DPLAYER_TESTS=OFF \
     -DPLAYER_BENCH=OFF -DPLAYER_FUZZ_SECONDS="${PLAYER_FUZZ_SECONDS:-20}" >/dev/null &&
-    nice -n 10 cmake --build "$fuzzed" --parallel "$jobs" --target fuzz_targets
+    nice -n 19 cmake --build "$fuzzed" --parallel "$jobs" --target fuzz_targets
 }
 
 # The hand-written readers under libFuzzer, where Debian's clang is there

@@ -7,6 +7,7 @@ filter, and nothing of the list while the run moves on elsewhere."""
 import fcntl
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -72,6 +73,11 @@ def one_orca_at_a_time(test):
     turn = open(os.path.join(tempfile.gettempdir(), f"player-e2e-orca-{os.getuid()}.lock"), "w")
     fcntl.flock(turn, fcntl.LOCK_EX)
     test.addCleanup(turn.close)
+    # An Orca started by something that does not take turns (a checkout
+    # without this lock) is waited out too.
+    wait_until(lambda: subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                      stdout=subprocess.DEVNULL).returncode != 0,
+               240, "no other Orca of this user to run", interval_s=0.2)
 
 
 class ScreenReaderTest(PlayerTest):
