@@ -6,7 +6,6 @@ each pixel made a 2 x 2 block, and at 150 % the glyphs are drawn at 2 too."""
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import numpy as np
@@ -15,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 from harness import Session, build_path  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
 from player_window import BUTTON_CENTRES, CLIENT_SIZE, PlayerWindow  # noqa: E402
 from processes import wait_until  # noqa: E402
 
@@ -72,25 +72,21 @@ def scaled_box(box, scale):
     return tuple(int(round(v * scale)) for v in box)
 
 
-class HiDpiTest(unittest.TestCase):
+class HiDpiTest(PlayerTest):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory(prefix="player-e2e-hidpi-")
-        media_files.write_tone_wav(os.path.join(cls.folder.name, "a.wav"), [(440, 0.5)])
+        folder = cls.class_media_folder("hidpi")
+        media_files.write_tone_wav(os.path.join(folder, "a.wav"), [(440, 0.5)])
         cls.pictures = {}
         cls.sizes = {}
         for scale in SCALES:
             with Session(f"hidpi_{scale}", sound=False) as session:
-                program = session.run([build_path("player")], cwd=cls.folder.name,
+                program = session.run([build_path("player")], cwd=folder,
                                       env={"QT_SCALE_FACTOR": str(scale)}, name="player")
                 player = PlayerWindow.attach(session, program)
                 cls.pictures[scale] = drawn_picture(player, scale)
                 geometry = player.geometry()
                 cls.sizes[scale] = (geometry.width, geometry.height)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.cleanup()
 
     def test_the_window_is_scaled_whole(self):
         width, height = CLIENT_SIZE
