@@ -43,9 +43,13 @@ void BM_FileListBoxLoad(benchmark::State &state)
     list.setDirectory(QString::fromLatin1(kFolder));
     list.setMask(QString::fromLatin1(kMask));
     waitForListingOf(list);
+    bool lower = false;
     for (auto _ : state) {
-        // Listed on a thread of its own; taken when it lands.
-        list.Update();
+        // Listed on a thread of its own; taken when it lands. The mask in the
+        // other case lists the same files and has the list read them again.
+        lower = !lower;
+        const QString mask = QString::fromLatin1(kMask);
+        list.setMask(lower ? mask.toLower() : mask);
         waitForListingOf(list);
     }
     state.counters["entries"] = list.Count();

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """CPU seconds per second of steady playback, the player against
 gst-play-1.0 on the same file through the same private sound server, side by
-side in one run: WAV, MIDI and AVI. Measured as the difference of the
+side in one run: WAV, MIDI and AVI; a WAV against a bare
+`filesrc ! wavparse ! pulsesink` pipeline too, the floor of playing one. Measured as the difference of the
 per-thread figures of /proc/PID/task/*/schedstat between two moments well
 after the start, so start-up is left out; reports medians and ratios, and
 each program's busiest threads (medians over the runs, threads of one name
@@ -117,6 +118,9 @@ def measure(build, kinds, runs=3, window_s=10.0, picture=PICTURE):
                 programs = {"player": ([os.path.join(build, "player")], True),
                             "gst-play-1.0": (["gst-play-1.0", "--no-interactive",
                                               "--audiosink=pulsesink", path], False)}
+                if kind == "wav":
+                    programs["bare pipeline"] = (["gst-launch-1.0", "-q", "filesrc", f"location={path}",
+                                                  "!", "wavparse", "!", "pulsesink"], False)
                 results[kind] = {name: [] for name in programs}
                 for _ in range(runs):
                     for name, (argv, click) in programs.items():
@@ -142,11 +146,15 @@ def median_by_name(runs_seen):
 
 def print_table(measured):
     results, threads = measured
-    print(f"\n{'kind':<6} {'player s/s':>11} {'gst-play s/s':>13} {'ratio':>6}")
+    print(f"\n{'kind':<6} {'player s/s':>11} {'gst-play s/s':>13} {'ratio':>6} {'bare s/s':>9} {'ratio':>6}")
     for kind, programs in results.items():
         player = statistics.median(programs["player"])
         peer = statistics.median(programs["gst-play-1.0"])
-        print(f"{kind:<6} {player:11.4f} {peer:13.4f} {player / peer:6.2f}")
+        line = f"{kind:<6} {player:11.4f} {peer:13.4f} {player / peer:6.2f}"
+        if "bare pipeline" in programs:
+            bare = statistics.median(programs["bare pipeline"])
+            line += f" {bare:9.4f} {player / bare:6.2f}"
+        print(line)
     for (kind, name), per_thread in threads.items():
         busiest = sorted(per_thread.items(), key=lambda item: -item[1])[:5]
         print(f"{name}'s busiest threads, {kind} (medians): " +

@@ -18,9 +18,6 @@ public:
     MprisService(QDBusConnection bus, PlaybackWatch &watch, QObject *parent = nullptr);
     ~MprisService() override;
 
-    // Empty when the bus gave the player no name.
-    QString busName() const { return ownedName; }
-
 private:
     void signalChanges(const PlaybackView &before, const PlaybackView &after);
 

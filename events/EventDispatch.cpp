@@ -25,18 +25,13 @@ void dispatchEvent(const ControlEvent &handler) noexcept
     }
 }
 
-void dispatchTick(const ControlEvent &handler) noexcept
-{
-    if (inputBlocked())
-        return;
-    dispatchEvent(handler);
-}
-
 void dispatchInput(const ControlEvent &handler) noexcept
 {
     if (inputBlocked())
         return;
     dispatchEvent(handler);
 }
+
+void dispatchTick(const ControlEvent &handler) noexcept { dispatchInput(handler); }
 
 bool inputBlocked() noexcept { return ErrorBox::isOpen(); }

@@ -155,8 +155,6 @@ int FileList::Count() const { return int(model->names().size()); }
 
 QStringList FileList::Items() const { return model->names(); }
 
-void FileList::Update() { reload(); }
-
 void FileList::setItemHeight(int heightPx)
 {
     itemHeightPx = heightPx;

@@ -60,10 +60,6 @@ public:
     int Count() const;
     QStringList Items() const;
 
-    // Reads the folder again with the current mask. Raises OnChange with
-    // nothing selected.
-    void Update();
-
     // A listing has been asked for and has not landed yet.
     bool Busy() const { return landedGeneration != askedGeneration; }
 

@@ -6,7 +6,7 @@
 
 #include <pthread.h>
 
-EngineThread::EngineThread() : thread(&EngineThread::run, queue), id(thread.get_id())
+EngineThread::EngineThread() : thread(&EngineThread::run, queue)
 {
     pthread_setname_np(thread.native_handle(), "player-engine");
 }

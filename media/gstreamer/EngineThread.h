@@ -36,7 +36,6 @@ public:
     // Keeps what the tasks work on until the thread ends, when it goes on
     // the thread itself: tasks streaming threads post may still name it.
     void keepUntilEnd(std::shared_ptr<void> kept);
-    bool onThisThread() const { return std::this_thread::get_id() == id; }
 
     static constexpr int quitWaitMs = 800;
 
@@ -55,5 +54,4 @@ private:
     // Shared with the thread, which may outlive this object.
     std::shared_ptr<Queue> queue = std::make_shared<Queue>();
     std::thread thread;
-    std::thread::id id;
 };

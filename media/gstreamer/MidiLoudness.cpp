@@ -313,7 +313,6 @@ void MidiLoudness::publish(bool finished)
         const double changeDb = std::clamp(kReferenceLufs - lufs, -kLargestChangeDb, kLargestChangeDb);
         gainNow.store(float(std::pow(10.0, changeDb / 20.0)), std::memory_order_relaxed);
     }
-    measuredNow.store(renderedSeconds, std::memory_order_relaxed);
     if (finished && !done.exchange(true))
         qCInfo(midiLoudnessLog, "whole file measured: %.1f s at %.2f LUFS in %lld ms", renderedSeconds, lufs,
                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(

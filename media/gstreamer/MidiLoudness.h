@@ -38,8 +38,7 @@ public:
     // The linear gain to the reference from what is measured so far; 1 while
     // nothing is (or the file is silent).
     float gain() const { return gainNow.load(std::memory_order_relaxed); }
-    // Seconds of the file measured so far, and whether that is all of it.
-    double measuredSeconds() const { return measuredNow.load(std::memory_order_relaxed); }
+    // Whether all of the file is measured.
     bool complete() const { return done.load(std::memory_order_relaxed); }
 
 private:
@@ -54,7 +53,6 @@ private:
     gulong probe = 0;
     std::chrono::steady_clock::time_point began;
     std::atomic<float> gainNow{1.0f};
-    std::atomic<double> measuredNow{0};
     std::atomic<bool> done{false};
     // Guards what follows: the render's thread measures, its end (on
     // whichever thread posts it) and a waiting player read.

@@ -401,6 +401,31 @@ class Recording:
         return wait_until(quiet_since, timeout_s, f"{silence_s:.2f} s of silence "
                           f"after {after_s:.3f} s of the recording", interval_s=0.02)
 
+    def wait_for_sound_lasting(self, seconds, timeout_s, after_s=0.0, threshold_dbfs=-50.0):
+        """Waits until the first sound after after_s has been recorded for
+        seconds without a break; returns its onset."""
+        onset = self.wait_for_sound(timeout_s, after_s, threshold_dbfs)
+
+        def lasted():
+            if self.duration_s() < onset + seconds:
+                return False
+            found = self.segments(threshold_dbfs, start_s=onset, end_s=onset + seconds)
+            return len(found) == 1
+        wait_until(lasted, timeout_s, f"{seconds:.2f} s of sound from {onset:.3f} s of the "
+                   "recording", interval_s=0.02)
+        return onset
+
+    def wait_for_tone(self, frequency_hz, timeout_s, after_s=0.0, tolerance_hz=20.0,
+                      lasting_s=0.1):
+        """Waits until a tone near frequency_hz has been recorded after after_s
+        for lasting_s; returns it."""
+        def heard():
+            tones = self.tone_sequence(self.segments(start_s=after_s, end_s=self.duration_s()))
+            return next((tone for tone in tones if abs(tone.frequency_hz - frequency_hz) < tolerance_hz
+                         and tone.duration_s >= lasting_s), None)
+        return wait_until(heard, timeout_s, f"a tone of {frequency_hz:.0f} Hz after {after_s:.3f} s "
+                          "of the recording", interval_s=0.05)
+
     def save_wav(self, path):
         import wave
         with self._lock:

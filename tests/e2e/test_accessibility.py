@@ -6,7 +6,6 @@ is read back from the recorded sound."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -16,8 +15,9 @@ import media_files  # noqa: E402
 import x_window  # noqa: E402
 from accessibility_bus import AccessibilityBus, walk  # noqa: E402
 from desktop_bus import MPRIS_NAME, PLAYER_INTERFACE, Client, wait_for_name  # noqa: E402
-from harness import Session, build_path, wait_until  # noqa: E402
-from player_window import PlayerWindow, wait_seconds  # noqa: E402
+from harness import build_path, wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+from player_window import wait_seconds  # noqa: E402
 
 START_BOUND_S = 1.0
 STOP_BOUND_S = 1.5
@@ -28,19 +28,15 @@ BUTTONS = ["Pause", "Play", "Stop", "Back", "Next"]
 
 
 class AccessibleSession:
-    """A session with the accessibility bus and the player on it."""
+    """A test's session with the accessibility bus, and the player on it."""
 
-    def __init__(self, name, folder):
-        self.session = Session(name, bus=True).__enter__()
-        try:
-            self.bus = AccessibilityBus(self.session)
-            program = self.session.run([build_path("player")], cwd=folder,
-                                       env=self.bus.player_env(), name="player")
-            self.player = PlayerWindow.attach(self.session, program)
-            self.agent = self.bus.agent()
-        except BaseException:
-            self.session.close()
-            raise
+    def __init__(self, test, name, folder):
+        self.session = test.open_session(name, bus=True)
+        self.bus = AccessibilityBus(self.session)
+        program = self.session.run([build_path("player")], cwd=folder,
+                                   env=self.bus.player_env(), name="player")
+        self.player = test.attach_player(program)
+        self.agent = self.bus.agent()
 
     def path(self, role, name=None):
         return self.agent.find(role, name)
@@ -61,26 +57,18 @@ class AccessibleSession:
         if answer["seconds"] > ANSWER_BOUND_S:
             raise AssertionError(f"{what} answered after {answer['seconds']:.2f} s")
 
-    def close(self):
-        self.session.close()
 
-
-def tone_folder(prefix, tones):
-    folder = tempfile.TemporaryDirectory(prefix=prefix)
-    for name, parts in tones.items():
-        media_files.write_tone_wav(os.path.join(folder.name, name), parts)
+def tone_folder(test, name, tones):
+    folder = test.media_folder(name)
+    for file_name, parts in tones.items():
+        media_files.write_tone_wav(os.path.join(folder, file_name), parts)
     return folder
 
 
-class TreeTest(unittest.TestCase):
+class TreeTest(PlayerTest):
     def setUp(self):
-        self.folder = tone_folder("player-e2e-a11y-tree-", {"a.wav": [(440, 0.5)],
-                                                            "b.wav": [(660, 0.5)]})
-        self.a11y = AccessibleSession("accessibility_tree", self.folder.name)
-
-    def tearDown(self):
-        self.a11y.close()
-        self.folder.cleanup()
+        self.folder = tone_folder(self, "a11y-tree", {"a.wav": [(440, 0.5)], "b.wav": [(660, 0.5)]})
+        self.a11y = AccessibleSession(self, "accessibility_tree", self.folder)
 
     def test_roles_names_descriptions_and_the_gauge(self):
         tree = self.a11y.agent.tree()
@@ -125,18 +113,13 @@ class TreeTest(unittest.TestCase):
             self.assertNotIn("focused", node["states"], node["name"])
 
 
-class ActionsAndShortcutsTest(unittest.TestCase):
+class ActionsAndShortcutsTest(PlayerTest):
     def setUp(self):
         # A tone that changes part-way tells a resume from a restart.
-        self.folder = tone_folder("player-e2e-a11y-keys-", {
+        self.folder = tone_folder(self, "a11y-keys", {
             "a_change.wav": [(440, 1.5), (880, 1.5)], "b_660.wav": [(660, 3.0)]})
-        self.a11y = AccessibleSession("accessibility_actions", self.folder.name)
+        self.a11y = AccessibleSession(self, "accessibility_actions", self.folder)
         self.recording = self.a11y.session.record()
-
-    def tearDown(self):
-        self.a11y.player.keep_screenshot("window.png")
-        self.a11y.close()
-        self.folder.cleanup()
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())
@@ -228,10 +211,10 @@ class ActionsAndShortcutsTest(unittest.TestCase):
         a11y, player = self.a11y, self.a11y.player
         folder_box = a11y.path("text", "Folder")
         answer = a11y.agent.call("set_text", path=folder_box,
-                                 text=os.path.join(self.folder.name, "b_660.wav"))
+                                 text=os.path.join(self.folder, "b_660.wav"))
         self.assertIs(answer["result"], True)
         self.assertEqual(a11y.agent.describe(folder_box)["text"],
-                         os.path.join(self.folder.name, "b_660.wav"))
+                         os.path.join(self.folder, "b_660.wav"))
         # Set, the text applies nothing; Return in the box applies it.
         x_window.focus(player.env, player.window)
         a11y.agent.call("grab_focus", path=folder_box)
@@ -244,16 +227,12 @@ class ActionsAndShortcutsTest(unittest.TestCase):
         self.tone_after(660, at)
 
 
-class EventsTest(unittest.TestCase):
+class EventsTest(PlayerTest):
     def setUp(self):
-        self.folder = tone_folder("player-e2e-a11y-events-", {
+        self.folder = tone_folder(self, "a11y-events", {
             "a.wav": [(440, 0.6)], "b.wav": [(550, 0.6)], "c.wav": [(660, 0.6)],
             "d.wav": [(770, 0.6)]})
-        self.a11y = AccessibleSession("accessibility_events", self.folder.name)
-
-    def tearDown(self):
-        self.a11y.close()
-        self.folder.cleanup()
+        self.a11y = AccessibleSession(self, "accessibility_events", self.folder)
 
     def focus_events(self, since):
         return [event for event in self.a11y.agent.event_log(since)
@@ -313,7 +292,7 @@ class EventsTest(unittest.TestCase):
         wait_until(lambda: a11y.agent.describe(files + [0])["name"] == "a.wav"
                    and len(a11y.agent.tree()["children"]) > 0, 5, "the reload")
         # An assistive program chooses an entry by the box's value.
-        media_files.write_midi(os.path.join(self.folder.name, "e.mid"), [(60, 0.5, 100)])
+        media_files.write_midi(os.path.join(self.folder, "e.mid"), [(60, 0.5, 100)])
         answer = a11y.agent.call("set_value", path=combo_path, value=2.0)
         a11y.assert_answered_at_once(answer, "choosing MIDI")
         wait_until(lambda: a11y.agent.describe(combo_path)["name"] == "MIDI", 5, "MIDI shown")
@@ -336,18 +315,14 @@ class EventsTest(unittest.TestCase):
         return files["children"]
 
 
-class ErrorBoxTest(unittest.TestCase):
+class ErrorBoxTest(PlayerTest):
     LONG_NAME = "a_file_name_without_spaces_for_a_screen_reader_to_read_" * 3 + "end.wav"
 
     def setUp(self):
-        self.folder = tone_folder("player-e2e-a11y-box-", {"a_good.wav": [(440, 0.4)]})
-        with open(os.path.join(self.folder.name, self.LONG_NAME), "wb") as broken:
+        self.folder = tone_folder(self, "a11y-box", {"a_good.wav": [(440, 0.4)]})
+        with open(os.path.join(self.folder, self.LONG_NAME), "wb") as broken:
             broken.write(os.urandom(4096))
-        self.a11y = AccessibleSession("accessibility_error_box", self.folder.name)
-
-    def tearDown(self):
-        self.a11y.close()
-        self.folder.cleanup()
+        self.a11y = AccessibleSession(self, "accessibility_error_box", self.folder)
 
     def test_the_box_reads_as_written_and_no_call_waits_for_it(self):
         a11y, player = self.a11y, self.a11y.player
@@ -390,7 +365,7 @@ class ErrorBoxTest(unittest.TestCase):
         wait_for_name(self.a11y.session, MPRIS_NAME)
         client = Client(self.a11y.session)
         try:
-            broken = os.path.join(self.folder.name, self.LONG_NAME)
+            broken = os.path.join(self.folder, self.LONG_NAME)
             client.call(PLAYER_INTERFACE, "OpenUri", "file://" + broken)
         finally:
             client.close()

@@ -6,8 +6,6 @@ each pixel made a 2 x 2 block, and at 150 % the glyphs are drawn at 2 too."""
 import os
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
 import numpy as np
@@ -16,7 +14,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
 from harness import Session, build_path  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
 from player_window import BUTTON_CENTRES, CLIENT_SIZE, PlayerWindow  # noqa: E402
+from processes import wait_until  # noqa: E402
 
 BUTTON_LEFTS = {"Pause": 0, "Play": 24, "Stop": 48, "Back": 72, "Next": 96}
 BUTTON_SIZE = 25
@@ -34,6 +34,21 @@ def read_picture(path):
     magic, width, height, maxval, pixels = ppm.split(maxsplit=4)
     assert magic == b"P6" and maxval == b"255", magic
     return np.frombuffer(pixels, dtype=np.uint8).reshape(int(height), int(width), 3)
+
+
+def drawn_picture(player, scale):
+    """The window's picture once it is drawn whole: its list shows the first
+    row's glyph, and the next look finds every pixel as it was."""
+    black = np.array([0, 0, 0], dtype=np.uint8)
+    looks = []
+
+    def settled():
+        looks.append(read_picture(player.screenshot(f"window-{scale}.png")))
+        last = looks[-1]
+        listed = mask_of(last, scaled_box(LIST_GLYPH_BOX, scale), black).any()
+        return listed and len(looks) > 1 and np.array_equal(looks[-2], last)
+    wait_until(settled, 10, f"the window drawn whole at {scale}", interval_s=0.05)
+    return looks[-1]
 
 
 def mask_of(picture, box, colour):
@@ -57,26 +72,21 @@ def scaled_box(box, scale):
     return tuple(int(round(v * scale)) for v in box)
 
 
-class HiDpiTest(unittest.TestCase):
+class HiDpiTest(PlayerTest):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory(prefix="player-e2e-hidpi-")
-        media_files.write_tone_wav(os.path.join(cls.folder.name, "a.wav"), [(440, 0.5)])
+        folder = cls.class_media_folder("hidpi")
+        media_files.write_tone_wav(os.path.join(folder, "a.wav"), [(440, 0.5)])
         cls.pictures = {}
         cls.sizes = {}
         for scale in SCALES:
             with Session(f"hidpi_{scale}", sound=False) as session:
-                program = session.run([build_path("player")], cwd=cls.folder.name,
+                program = session.run([build_path("player")], cwd=folder,
                                       env={"QT_SCALE_FACTOR": str(scale)}, name="player")
                 player = PlayerWindow.attach(session, program)
-                time.sleep(0.5)  # the first paint, then the module loads
+                cls.pictures[scale] = drawn_picture(player, scale)
                 geometry = player.geometry()
                 cls.sizes[scale] = (geometry.width, geometry.height)
-                cls.pictures[scale] = read_picture(player.screenshot(f"window-{scale}.png"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.cleanup()
 
     def test_the_window_is_scaled_whole(self):
         width, height = CLIENT_SIZE

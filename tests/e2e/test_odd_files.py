@@ -8,7 +8,6 @@ import os
 import shutil
 import socket
 import sys
-import tempfile
 import time
 import unittest
 from dataclasses import dataclass
@@ -17,8 +16,8 @@ from typing import Callable, Optional
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media_files  # noqa: E402
-from harness import Session  # noqa: E402
-from player_window import PlayerWindow, wait_seconds  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+from player_window import wait_seconds  # noqa: E402
 
 # Generous "at once" bounds; a hang or a blocked open shows as never.
 START_BOUND_S = 2.0
@@ -153,11 +152,10 @@ CASES = [
 ]
 
 
-class OddFilesTest(unittest.TestCase):
+class OddFilesTest(PlayerTest):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory(prefix="player-e2e-odd-")
-        cls.root = cls.folder.name
+        cls.root = cls.class_media_folder("odd")
         # Each good file alone in its folder, so the run stops after it.
         cls.good_paths = {}
         for name, frequency in GOOD_TONES.items():
@@ -166,15 +164,8 @@ class OddFilesTest(unittest.TestCase):
             cls.good_paths[name] = media_files.write_tone_wav(os.path.join(folder, name),
                                                               [(frequency, GOOD_TONE_S)])
         cls.next_good = "g1.wav"
-        cls.session = Session("odd_files").__enter__()
-        cls.player = PlayerWindow(cls.session, os.path.dirname(cls.good_paths["g2.wav"]))
-        cls.recording = cls.session.record()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.player.keep_screenshot("window.png")
-        cls.session.close()
-        cls.folder.cleanup()
+        cls.open_class_session("odd_files")
+        cls.start_class_player(os.path.dirname(cls.good_paths["g2.wav"]))
 
     def now(self):
         return self.recording.seconds_at(time.monotonic())

@@ -4,8 +4,10 @@ debug log (each "SPEECH OUTPUT" line is what it would say; no synthesiser
 is needed). Orca speaks where the focus truly is, the entry chosen in the
 filter, and nothing of the list while the run moves on elsewhere."""
 
+import fcntl
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -15,8 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import media_files  # noqa: E402
 import x_window  # noqa: E402
 from accessibility_bus import AccessibilityBus  # noqa: E402
-from harness import Session, build_path, wait_until  # noqa: E402
-from player_window import PlayerWindow, wait_seconds  # noqa: E402
+from harness import build_path, wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
+from player_window import wait_seconds  # noqa: E402
 
 # Orca takes a few seconds to start and lags a moment behind each key (much
 # more on a loaded machine).
@@ -63,22 +66,34 @@ class Orca:
                    f"Orca to receive {pattern!r}", interval_s=0.1)
 
 
-class ScreenReaderTest(unittest.TestCase):
+def one_orca_at_a_time(test):
+    """Orca refuses to start while another Orca of the same user runs, in any
+    session: a test waits until no other test's Orca runs, and keeps the turn
+    until its own session (and Orca with it) has gone."""
+    turn = open(os.path.join(tempfile.gettempdir(), f"player-e2e-orca-{os.getuid()}.lock"), "w")
+    fcntl.flock(turn, fcntl.LOCK_EX)
+    test.addCleanup(turn.close)
+    # An Orca started by something that does not take turns (a checkout
+    # without this lock) is waited out too.
+    wait_until(lambda: subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                      stdout=subprocess.DEVNULL).returncode != 0,
+               240, "no other Orca of this user to run", interval_s=0.2)
+
+
+class ScreenReaderTest(PlayerTest):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="player-e2e-orca-")
+        # Taken first, so it is given back last.
+        one_orca_at_a_time(self)
+        folder = self.media_folder("orca")
         # c.wav plays on to the end of the test: Orca writes its log in
         # blocks, and the gauge's changes keep it writing.
         for name, hz, seconds in (("a.wav", 440, 1.2), ("b.wav", 550, 1.2), ("c.wav", 660, 20)):
-            media_files.write_tone_wav(os.path.join(self.folder.name, name), [(hz, seconds)])
-        self.session = Session("screen_reader", bus=True).__enter__()
+            media_files.write_tone_wav(os.path.join(folder, name), [(hz, seconds)])
+        self.open_session("screen_reader", bus=True)
         bus = AccessibilityBus(self.session)
-        program = self.session.run([build_path("player")], cwd=self.folder.name,
+        program = self.session.run([build_path("player")], cwd=folder,
                                    env=bus.player_env(), name="player")
-        self.player = PlayerWindow.attach(self.session, program)
-
-    def tearDown(self):
-        self.session.close()
-        self.folder.cleanup()
+        self.attach_player(program)
 
     def test_orca_says_where_the_focus_is_and_what_was_chosen(self):
         player = self.player

@@ -7,7 +7,6 @@ the sound is recorded."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -16,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import media_files  # noqa: E402
 from desktop_bus import MPRIS_NAME, playerctl, wait_for_name  # noqa: E402
 from harness import Session, build_path  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
 from player_window import CLIENT_SIZE  # noqa: E402
 from processes import wait_until  # noqa: E402
 from wayland_session import Sway, Weston, WaylandTrace  # noqa: E402
@@ -45,64 +45,64 @@ def scaled(size, scale):
     return tuple(int(v * scale) for v in size)
 
 
-class WaylandMainWindowTest(unittest.TestCase):
+class WaylandMainWindowTest(PlayerTest):
     def test_the_fixed_main_window_declares_its_size_at_each_scale(self):
-        with tempfile.TemporaryDirectory(prefix="player-e2e-wayland-") as folder:
-            for scale in (1, 2):
-                with self.subTest(scale=scale), \
-                        Session(f"wayland_main_{scale}", display=False, sound=False) as session, \
-                        Sway(session, scale=scale) as desktop:
-                    program = session.run([build_path("player")], cwd=folder,
-                                          env=desktop.client_env(trace=True), name="player")
-                    view = desktop.wait_for_view(lambda v: v.get("app_id") == APP_ID,
-                                                 what="the main window")
-                    self.assertEqual(view["name"], "Player")
-                    # A fixed window: the desktop shows it at its size, floating.
-                    self.assertEqual((view["geometry"]["width"], view["geometry"]["height"]),
-                                     CLIENT_SIZE)
-                    self.assertEqual(view["type"], "floating_con")
-                    # Its first whole frame at the output's scale, crisp.
-                    main = drawn(program, "Player")
-                    self.assertEqual(main.app_id, APP_ID)
-                    self.assertEqual(main.min_size, CLIENT_SIZE)
-                    self.assertEqual(main.max_size, CLIENT_SIZE)
-                    self.assertEqual(main.window_geometry, (0, 0) + CLIENT_SIZE)
-                    self.assertEqual(main.buffer_scale, scale)
-                    self.assertEqual(main.buffer_sizes[-1], scaled(CLIENT_SIZE, scale))
-                    program.stop()
-                    with open(program.log_path, errors="replace") as log:
-                        text = log.read()
-                    self.assertNotIn("Could not find the Qt platform plugin", text)
-                    self.assertNotIn("qt.qpa", text)
+        folder = self.media_folder("wayland")
+        for scale in (1, 2):
+            with self.subTest(scale=scale), \
+                    Session(f"wayland_main_{scale}", display=False, sound=False) as session, \
+                    Sway(session, scale=scale) as desktop:
+                program = session.run([build_path("player")], cwd=folder,
+                                      env=desktop.client_env(trace=True), name="player")
+                view = desktop.wait_for_view(lambda v: v.get("app_id") == APP_ID,
+                                             what="the main window")
+                self.assertEqual(view["name"], "Player")
+                # A fixed window: the desktop shows it at its size, floating.
+                self.assertEqual((view["geometry"]["width"], view["geometry"]["height"]),
+                                 CLIENT_SIZE)
+                self.assertEqual(view["type"], "floating_con")
+                # Its first whole frame at the output's scale, crisp.
+                main = drawn(program, "Player")
+                self.assertEqual(main.app_id, APP_ID)
+                self.assertEqual(main.min_size, CLIENT_SIZE)
+                self.assertEqual(main.max_size, CLIENT_SIZE)
+                self.assertEqual(main.window_geometry, (0, 0) + CLIENT_SIZE)
+                self.assertEqual(main.buffer_scale, scale)
+                self.assertEqual(main.buffer_sizes[-1], scaled(CLIENT_SIZE, scale))
+                program.stop()
+                with open(program.log_path, errors="replace") as log:
+                    text = log.read()
+                self.assertNotIn("Could not find the Qt platform plugin", text)
+                self.assertNotIn("qt.qpa", text)
 
 
-class WaylandDrawnFrameTest(unittest.TestCase):
+class WaylandDrawnFrameTest(PlayerTest):
     def test_where_qt_draws_the_frame_the_framed_size_is_declared_fixed(self):
-        with tempfile.TemporaryDirectory(prefix="player-e2e-weston-") as folder:
-            for scale in (1, 2):
-                with self.subTest(scale=scale), \
-                        Session(f"wayland_drawn_frame_{scale}", display=False, sound=False) as session, \
-                        Weston(session, scale=scale) as desktop:
-                    program = session.run([build_path("player")], cwd=folder,
-                                          env=desktop.client_env(trace=True), name="player")
-                    main = drawn(program, "Player")
-                    self.assertEqual(main.app_id, APP_ID)
-                    x, y, width, height = main.window_geometry
-                    # The frame Qt draws is part of the window the compositor
-                    # is told of, and that window is fixed at that size.
-                    self.assertGreater(width, CLIENT_SIZE[0])
-                    self.assertGreater(height, CLIENT_SIZE[1])
-                    self.assertEqual(main.min_size, (width, height))
-                    self.assertEqual(main.max_size, (width, height))
-                    self.assertEqual(main.buffer_scale, scale)
-                    self.assertEqual(main.buffer_sizes[-1], scaled((width, height), scale))
+        folder = self.media_folder("weston")
+        for scale in (1, 2):
+            with self.subTest(scale=scale), \
+                    Session(f"wayland_drawn_frame_{scale}", display=False, sound=False) as session, \
+                    Weston(session, scale=scale) as desktop:
+                program = session.run([build_path("player")], cwd=folder,
+                                      env=desktop.client_env(trace=True), name="player")
+                main = drawn(program, "Player")
+                self.assertEqual(main.app_id, APP_ID)
+                x, y, width, height = main.window_geometry
+                # The frame Qt draws is part of the window the compositor
+                # is told of, and that window is fixed at that size.
+                self.assertGreater(width, CLIENT_SIZE[0])
+                self.assertGreater(height, CLIENT_SIZE[1])
+                self.assertEqual(main.min_size, (width, height))
+                self.assertEqual(main.max_size, (width, height))
+                self.assertEqual(main.buffer_scale, scale)
+                self.assertEqual(main.buffer_sizes[-1], scaled((width, height), scale))
 
 
-class WaylandPictureWindowTest(unittest.TestCase):
+class WaylandPictureWindowTest(PlayerTest):
     def test_the_picture_window_is_the_players_own_and_the_desktop_closes_it(self):
-        with tempfile.TemporaryDirectory(prefix="player-e2e-wayland-video-") as folder, \
-                Session("wayland_picture", display=False, bus=True) as session, \
-                Sway(session, scale=2) as desktop:
+        folder = self.media_folder("wayland-video")
+        session = self.open_session("wayland_picture", display=False, bus=True)
+        with Sway(session, scale=2) as desktop:
             # The list plays the clip, then the tone after it.
             clip = media_files.write_avi(os.path.join(folder, "Megamind.avi"), 4.0, 550)
             media_files.write_tone_wav(os.path.join(folder, "tone.wav"), [(880, 1.0)])
@@ -125,8 +125,9 @@ class WaylandPictureWindowTest(unittest.TestCase):
             self.assertEqual(window.app_id, APP_ID)
             self.assertEqual(window.buffer_scale, 2)
 
-            # Closed by the desktop: the clip ends quietly and the run goes on.
-            time.sleep(0.5)
+            # Closed by the desktop, after a while of the clip: it ends quietly
+            # and the run goes on.
+            recording.wait_for_sound_lasting(0.5, 3.0, after_s=opened)
             closed = recording.seconds_at(time.monotonic())
             desktop.close(picture)
             next_onset = recording.wait_for_sound(3.0, after_s=closed + 0.3)

@@ -2,7 +2,9 @@
 // opened and played through one real device that is reused, as the player
 // reuses it, and again as the next file of a run after a good WAV: every
 // file plays or fails with a message, none crashes, hangs or leaves a thread
-// spinning, and the device still plays good files afterwards.
+// spinning, and the device still plays good files afterwards. The corpus is
+// walked in slices, every slice through devices of its own, so the slices
+// can run side by side (one CTest case each).
 
 #include "AviWriter.h"
 #include "GstMediaDevice.h"
@@ -20,7 +22,6 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,12 @@ constexpr int kCloseBoundMs = 3000;
 // A step stuck this long is a hang: the test names the file and aborts.
 constexpr int kWatchdogMs = 30000;
 constexpr int kGoodFileEvery = 10;
+// Each slice takes every kSlices-th file of the corpus, so each sees every
+// kind of fault.
+#ifndef PLAYER_CORPUS_SLICES
+#define PLAYER_CORPUS_SLICES 1
+#endif
+constexpr int kSlices = PLAYER_CORPUS_SLICES;
 
 enum Kind { Wav, Midi, Avi, kKinds };
 const char *const kKindNames[] = {"WAV", "MIDI", "AVI"};
@@ -629,8 +636,11 @@ struct GoodFiles {
     QByteArray bytes[kKinds];
 };
 
-TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
+class BadMediaCorpusSlice : public ::testing::TestWithParam<int> {};
+
+TEST_P(BadMediaCorpusSlice, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
 {
+    const int slice = GetParam();
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(signal, onFatalSignal);
     Watchdog watchdog;
@@ -654,7 +664,8 @@ TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
     std::multiset<std::pair<qint64, QString>> slowest;
     QElapsedTimer total;
     total.start();
-    for (size_t i = 0; i < corpus.size(); ++i) {
+    size_t walked = 0;
+    for (size_t i = size_t(slice); i < corpus.size(); i += kSlices, ++walked) {
         const BadFile &bad = corpus[i];
         const QString file = goods.badPath(i, bad);
         writeBytes(file, bad.bytes);
@@ -688,9 +699,9 @@ TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
         }
         if (i % kRealTimeEvery == 0)
             ++realTimeCounts[openAndPlay(realTime, file, label + QStringLiteral(" in real time")).outcome];
-        if (i % kGoodFileEvery == kGoodFileEvery - 1)
-            expectPlaysGoodFile(device, goodPath[i / kGoodFileEvery % kKinds],
-                                goodLengthMs[i / kGoodFileEvery % kKinds], label);
+        if (walked % kGoodFileEvery == kGoodFileEvery - 1)
+            expectPlaysGoodFile(device, goodPath[walked / kGoodFileEvery % kKinds],
+                                goodLengthMs[walked / kGoodFileEvery % kKinds], label);
         QFile::remove(file);
     }
     for (int k = 0; k < kKinds; ++k) {
@@ -710,8 +721,9 @@ TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
 
     int played = 0;
     int failed = 0;
-    std::printf("Bad media corpus: %zu files in %.1f s through one device, crashed 0, hung 0\n", corpus.size(),
-                total.elapsed() / 1000.0);
+    std::printf("Bad media corpus, slice %d of %d: %zu of %zu files in %.1f s through one device, crashed 0, "
+                "hung 0\n",
+                slice + 1, kSlices, walked, corpus.size(), total.elapsed() / 1000.0);
     std::printf("  %-6s %15s %15s %15s %15s\n", "made of", kOutcomeNames[0], kOutcomeNames[1], kOutcomeNames[2],
                 kOutcomeNames[3]);
     for (int k = 0; k < kKinds; ++k) {
@@ -736,6 +748,8 @@ TEST(BadMediaCorpus, EachPlaysOrFailsWithAMessageAndTheDeviceGoesOn)
     std::fflush(stdout);
 }
 
+INSTANTIATE_TEST_SUITE_P(Slices, BadMediaCorpusSlice, ::testing::Range(0, kSlices));
+
 // decodebin drops the errors of an element it is still setting up, and
 // avidemux can fail on a broken header inside that window; a stream of sound
 // the sinks refuse fails after the demuxer has finished. Neither error reaches
@@ -750,12 +764,14 @@ TEST(BadMediaCorpus, AvisWithBrokenHeadersFailAtOnce)
     for (size_t i = 0; i < files.size(); ++i) {
         const QString file = goods.badPath(i, files[i]);
         writeBytes(file, files[i].bytes);
-        QThread::msleep(20); // a person's pause between clicks
         QElapsedTimer opening;
         opening.start();
         const QString failure = openFailure(device, file);
         if (failure.isEmpty()) {
             device.close();
+            // Each file opens once the one before it has closed, as the next
+            // click finds it.
+            EXPECT_TRUE(settle(device));
         } else {
             EXPECT_TRUE(failure.startsWith(file + QStringLiteral(": ")))
                 << GoodFiles::label(file, files[i]).toStdString() << ": " << failure.toStdString();

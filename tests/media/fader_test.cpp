@@ -289,10 +289,12 @@ TEST_P(FaderTest, AResumeWithNoSeekPlaysAgainWhatTheFadeSilenced)
 {
     ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     std::thread pusher([this] { push(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Faded out well inside the sound; resumed after some silence was heard.
+    const bool reachedOut = playedTo(300 * GST_MSECOND);
     fader.fadeOut(pipeline);
     const GstClockTime fadedFrom = fader.fadedFrom();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const GstClockTime returnedAt = position();
+    const bool reachedIn = GST_CLOCK_TIME_IS_VALID(returnedAt) && playedTo(returnedAt + 100 * GST_MSECOND);
     fader.replaySilencedAtFadeIn();
     fader.fadeInNext();
     GstBus *bus = gst_element_get_bus(pipeline);
@@ -304,6 +306,8 @@ TEST_P(FaderTest, AResumeWithNoSeekPlaysAgainWhatTheFadeSilenced)
     gst_object_unref(bus);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     pusher.join();
+    ASSERT_TRUE(reachedOut);
+    ASSERT_TRUE(reachedIn);
     ASSERT_TRUE(ended);
     if (!GetParam().faded) {
         // Passed unfaded, nothing was silenced: nothing is played again.

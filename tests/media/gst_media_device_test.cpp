@@ -44,6 +44,24 @@ void pumpFor(int ms)
     pumpUntil([] { return false; }, ms);
 }
 
+// GStreamer loads its parts at the first open in a process, which takes
+// seconds under the sanitisers. One WAV is opened before the tests, so a
+// bound telling "at once" from "never" times the test's own open, whichever
+// test of the file (and whichever shard of them) comes first.
+class GstWarmedUp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("warm.wav"));
+        writeTone(file, 440, 100);
+        GstMediaDevice device{kRealTimeSinks};
+        openSettled(device, file);
+        device.close();
+    }
+};
+[[maybe_unused]] ::testing::Environment *const gstWarmedUp = ::testing::AddGlobalTestEnvironment(new GstWarmedUp);
+
 class DeviceTest : public ::testing::Test {
 protected:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -606,6 +624,9 @@ TEST(MidiWithoutSoundFont, SaysWhichPackageToInstall)
     environment.insert(QStringLiteral("DEVICE_TEST_MIDI_CHILD"), file);
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), dir.filePath(QStringLiteral("none")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("none")));
+    // The child runs this one test, whichever shard of the file runs here.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=MidiWithoutSoundFont.SaysWhichPackageToInstall")});

@@ -8,6 +8,7 @@
 #include "GstMediaDevice.h"
 #include "PlayerWindow.h"
 #include "QtPrinters.h"
+#include "SpeedButton.h"
 #include "TestMedia.h"
 
 #include <QApplication>
@@ -177,8 +178,11 @@ TEST(LongRun, FiveHundredFilesPlayOnceInOrderWithoutGrowing)
         while (device->ended.size() < files && !deadline.hasExpired() && shownErrors.isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const qint64 tookMs = run.elapsed();
-        // A moment more: nothing must follow the last file.
-        QTest::qWait(300);
+        // The window takes the last end within a tick and shows the run
+        // stopped; anything that followed the last file would have opened by
+        // then.
+        SpeedButton *stop = form.controls().stopButton;
+        EXPECT_TRUE(QTest::qWaitFor([stop] { return !stop->isEnabled(); }, 5000)) << "the run never ended";
 
         EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(QStringLiteral("\n")).toStdString();
         EXPECT_EQ(device->opened, expected) << "every file opened once, in order";

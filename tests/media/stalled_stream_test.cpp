@@ -6,6 +6,7 @@
 // window is told once, by the file's name, and the device plays on with the
 // next file.
 
+#include "GstHooks.h"
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
 #include "Settle.h"
@@ -59,27 +60,10 @@ void onChangeStatePre(GstTracer *, guint64, GstElement *element, GstStateChange 
     g_free(location);
 }
 
-struct SeeingTracer {
-    GstTracer parent;
-};
-struct SeeingTracerClass {
-    GstTracerClass parentClass;
-};
-G_DEFINE_TYPE(SeeingTracer, seeing_tracer, GST_TYPE_TRACER)
-void seeing_tracer_class_init(SeeingTracerClass *) {}
-void seeing_tracer_init(SeeingTracer *) {}
-
 void installTracer()
 {
-    static GstTracer *const tracer = [] {
-        gst_init(nullptr, nullptr);
-        auto *created = static_cast<GstTracer *>(g_object_new(seeing_tracer_get_type(), nullptr));
-        gst_object_ref_sink(created);
-        gst_tracing_register_hook(created, "element-new", G_CALLBACK(onElementNew));
-        gst_tracing_register_hook(created, "element-change-state-pre", G_CALLBACK(onChangeStatePre));
-        return created;
-    }();
-    (void)tracer;
+    addGstHook("element-new", G_CALLBACK(onElementNew));
+    addGstHook("element-change-state-pre", G_CALLBACK(onChangeStatePre));
 }
 
 // Closed, the valve drops every buffer and event, the end included: the sink

@@ -2,6 +2,7 @@
 // comes after the user's Stop: the file is not ended, nobody is told, and
 // the next tick neither shows 100 nor moves on.
 
+#include "GstHooks.h"
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
 #include "Settle.h"
@@ -27,27 +28,7 @@ void onChangeStatePre(GstTracer *, guint64, GstElement *element, GstStateChange 
         gst_element_post_message(element, gst_message_new_eos(GST_OBJECT(element)));
 }
 
-struct EndOnPauseTracer {
-    GstTracer parent;
-};
-struct EndOnPauseTracerClass {
-    GstTracerClass parentClass;
-};
-G_DEFINE_TYPE(EndOnPauseTracer, end_on_pause_tracer, GST_TYPE_TRACER)
-void end_on_pause_tracer_class_init(EndOnPauseTracerClass *) {}
-void end_on_pause_tracer_init(EndOnPauseTracer *) {}
-
-void installEndOnPause()
-{
-    static GstTracer *const tracer = [] {
-        gst_init(nullptr, nullptr);
-        auto *created = static_cast<GstTracer *>(g_object_new(end_on_pause_tracer_get_type(), nullptr));
-        gst_object_ref_sink(created);
-        gst_tracing_register_hook(created, "element-change-state-pre", G_CALLBACK(onChangeStatePre));
-        return created;
-    }();
-    (void)tracer;
-}
+void installEndOnPause() { addGstHook("element-change-state-pre", G_CALLBACK(onChangeStatePre)); }
 
 } // namespace
 

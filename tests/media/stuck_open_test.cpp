@@ -4,6 +4,7 @@
 // nor shows a box, and the device still goes within a second. Left alone,
 // it is given up once, as a file that did not open.
 
+#include "GstHooks.h"
 #include "GstMediaDevice.h"
 #include "PumpUntil.h"
 #include "Settle.h"
@@ -42,27 +43,7 @@ void onChangeStatePre(GstTracer *, guint64, GstElement *element, GstStateChange 
     holding = false;
 }
 
-struct HoldTracer {
-    GstTracer parent;
-};
-struct HoldTracerClass {
-    GstTracerClass parentClass;
-};
-G_DEFINE_TYPE(HoldTracer, hold_tracer, GST_TYPE_TRACER)
-void hold_tracer_class_init(HoldTracerClass *) {}
-void hold_tracer_init(HoldTracer *) {}
-
-void installHold()
-{
-    static GstTracer *const tracer = [] {
-        gst_init(nullptr, nullptr);
-        auto *created = static_cast<GstTracer *>(g_object_new(hold_tracer_get_type(), nullptr));
-        gst_object_ref_sink(created);
-        gst_tracing_register_hook(created, "element-change-state-pre", G_CALLBACK(onChangeStatePre));
-        return created;
-    }();
-    (void)tracer;
-}
+void installHold() { addGstHook("element-change-state-pre", G_CALLBACK(onChangeStatePre)); }
 
 void releaseHold()
 {

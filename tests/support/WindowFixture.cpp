@@ -62,6 +62,14 @@ void WindowFixture::waitForListing()
     EXPECT_TRUE(waitForListingOf(*controls.fileList)) << "the listing never landed";
 }
 
+void WindowFixture::reloadList()
+{
+    FileList *list = controls.fileList;
+    const QString mask = list->Mask();
+    list->setMask(mask == mask.toUpper() ? mask.toLower() : mask.toUpper());
+    waitForListing();
+}
+
 void WindowFixture::tick() { dispatchTick(controls.progressTimer->OnTimer); }
 
 QString WindowFixture::transportFlags() const

@@ -31,6 +31,9 @@ public:
     // Runs the event loop until the list has taken the latest listing asked
     // for (a test failure if it never does).
     void waitForListing();
+    // Has the list read its folder again, as a new filter does, and waits for
+    // the listing: the same patterns in the other case list the same files.
+    void reloadList();
     // Pause, Play, Stop enabled flags as "011"-style text.
     QString transportFlags() const;
 

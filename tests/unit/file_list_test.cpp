@@ -7,6 +7,7 @@
 #include "ListingWait.h"
 #include "PlayerError.h"
 #include "QtPrinters.h"
+#include "ThreadCount.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,7 +246,7 @@ TEST(FileList, FolderThatVanishedShowsNothing)
     ASSERT_TRUE(QDir(gone).removeRecursively());
     int changes = 0;
     list.OnChange = [&changes] { ++changes; };
-    list.Update();
+    list.setMask(QStringLiteral("*.wav")); // reads the folder again
     settle(list);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.ItemIndex(), -1);
@@ -354,7 +355,7 @@ TEST_F(ShownList, EveryReloadRaisesOnChangeWithNothingSelected)
     } table[] = {
         {"new mask", [&] { list.setMask(QStringLiteral("*.wav;*.mid")); }, true},
         {"equal mask", [&] { list.setMask(QStringLiteral("*.wav;*.mid")); }, false},
-        {"update", [&] { list.Update(); }, true},
+        {"same patterns in other case", [&] { list.setMask(QStringLiteral("*.WAV;*.MID")); }, true},
         {"new folder", [&] { list.setDirectory(other.path()); }, true},
         {"same folder", [&] { list.setDirectory(other.path() + "/"); }, false},
     };
@@ -368,7 +369,7 @@ TEST_F(ShownList, EveryReloadRaisesOnChangeWithNothingSelected)
         EXPECT_EQ(list.ItemIndex(), row.raises ? -1 : 0);
     }
     // After a reload the recorded index is -1, so the first entry is a move.
-    list.Update();
+    list.setMask(QStringLiteral("*.wav;*.mid"));
     settle(list);
     seen.clear();
     clickRow(0);
@@ -386,6 +387,7 @@ TEST_F(ShownList, TheLatestFolderAskedForWins)
     int landings = 0;
     QObject::connect(&list, &FileList::listingLanded, [&landings] { ++landings; });
     seen.clear();
+    const int threadsBefore = threadsOfThisProcess();
     for (int round = 0; round < 20; ++round) {
         list.setDirectory(first.path());
         list.setMask(QStringLiteral("*.wav;*.mid"));
@@ -400,7 +402,7 @@ TEST_F(ShownList, TheLatestFolderAskedForWins)
         settle(list);
     }
     // Later returns of the dropped listings change nothing either.
-    QTest::qWait(100);
+    EXPECT_TRUE(waitForThreadsBackTo(threadsBefore)) << "a listing never returned";
     EXPECT_EQ(list.Items(), QStringList{QStringLiteral("second.wav")});
     EXPECT_EQ(landings, 40);
     EXPECT_EQ(seen.size(), 40);
@@ -410,12 +412,25 @@ TEST_F(ShownList, TheLatestFolderAskedForWins)
 // result, when it comes, reaches nothing.
 TEST_F(FileListFolder, AListGoneBeforeItsListingLandsIsNoFault)
 {
+    const int threadsBefore = threadsOfThisProcess();
     for (int round = 0; round < 20; ++round) {
         auto list = std::make_unique<FileList>(nullptr);
         list->setDirectory(folder.path());
         list->setMask(QStringLiteral("*"));
     }
-    QTest::qWait(100);
+    EXPECT_TRUE(waitForThreadsBackTo(threadsBefore)) << "a listing never returned";
+    // A list made now, maybe where a gone one lived, takes its own listing
+    // and none of theirs.
+    FileList list(nullptr);
+    int landings = 0;
+    QObject::connect(&list, &FileList::listingLanded, [&landings] { ++landings; });
+    list.setDirectory(folder.path());
+    list.setMask(QStringLiteral("*"));
+    ASSERT_TRUE(waitForListingOf(list));
+    EXPECT_TRUE(waitForThreadsBackTo(threadsBefore));
+    EXPECT_EQ(landings, 1);
+    EXPECT_EQ(list.Directory(), QDir(folder.path()).absolutePath());
+    EXPECT_TRUE(list.Items().contains(QStringLiteral("a.wav")));
 }
 
 TEST_F(FileListFolder, GlyphsAreSharedFileAndExecutablePictures)

@@ -99,10 +99,11 @@ TEST_F(FolderBoxControl, AnotherWindowTakingTheFocusIsNoExit)
     second.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
     EXPECT_NE(QApplication::focusWidget(), box->edit());
-    QTest::qWait(20);
+    // An exit is queued: once the posted events are handled, any would have run.
+    QCoreApplication::sendPostedEvents();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(exits.isEmpty());
     EXPECT_TRUE(box->edit()->hasFocus());
 }

@@ -3,6 +3,7 @@
 
 #include "ProgressGauge.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTest>
 
@@ -55,7 +56,9 @@ TEST(Gauge, RepaintsOnlyWhenTheShownValueChanges)
     for (const auto &step : steps) {
         counter.paints = 0;
         gauge.setProgress(step.written);
-        QTest::qWait(20);
+        // A repaint asked for is a posted update request: once every posted
+        // event is handled, the gauge has painted, or was never asked to.
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(counter.paints > 0, step.repaints) << "written " << step.written;
     }
 }

@@ -107,8 +107,7 @@ TEST(ListSelection, KeysWithNothingSelectedGoWhereTheySay)
         // QTest hands the key's name over as a new[] array.
         const std::unique_ptr<char[]> keyName(QTest::toString(row.key));
         SCOPED_TRACE(keyName.get());
-        list->Update();
-        f.waitForListing();
+        f.reloadList();
         f.pressKey(row.key);
         EXPECT_EQ(f.device->openPath, f.path(row.played));
         EXPECT_EQ(list->FileName(), f.path(row.played));

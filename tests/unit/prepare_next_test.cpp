@@ -54,8 +54,7 @@ TEST(PrepareNext, AReloadedListRetargetsAtOnceToItsFirstEntry)
     f.tick();
     ASSERT_EQ(f.device->preparedPath, f.path("c.wav"));
     // A reload leaves nothing selected: the run would go on with the first entry.
-    f.controls.fileList->Update();
-    f.waitForListing();
+    f.reloadList();
     EXPECT_EQ(f.controls.fileList->ItemIndex(), -1);
     EXPECT_EQ(f.device->preparedPath, f.path("a.wav"));
 }

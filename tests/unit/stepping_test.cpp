@@ -133,7 +133,7 @@ TEST_P(AfterTheRunEnded, NothingStartsByItself)
 INSTANTIATE_TEST_SUITE_P(
     Table, AfterTheRunEnded,
     ::testing::Values(
-        AfterTheEndCase{"Reload", [](WindowFixture &f) { f.controls.fileList->Update(); }, {}},
+        AfterTheEndCase{"Reload", [](WindowFixture &f) { f.reloadList(); }, {}},
         AfterTheEndCase{"NewMask",
                         [](WindowFixture &f) { f.controls.fileList->setMask("*.WAV"); }, {}},
         AfterTheEndCase{"TypedFolder",
@@ -166,8 +166,7 @@ TEST(Stepping, AfterAReloadTheRunGoesOnWithTheFirstEntry)
 {
     WindowFixture f(kFiles);
     f.clickRow(1);
-    f.controls.fileList->Update(); // nothing selected now; the file plays on
-    f.waitForListing();
+    f.reloadList(); // nothing selected now; the file plays on
     EXPECT_EQ(f.device->mode(), MediaMode::Playing);
     f.device->finish();
     EXPECT_EQ(f.controls.fileList->ItemIndex(), 0);
