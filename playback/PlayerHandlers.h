@@ -35,6 +35,10 @@ public:
     // The file asked for last did not open after all.
     void onOpenFailed();
 
+    // The transport's state in words ("Playing b.wav, 35 %"), as the status
+    // line gives it whenever a screen reader asks.
+    QString stateText() const;
+
 signals:
     // What the window shows of its playback may have changed: the device's
     // mode, the open file or its length, or which transport buttons can be
@@ -59,6 +63,11 @@ private:
     void prepareFollowingEntry(bool runGoesOn);
     void openAndPlay();
     void step(int delta);
+    // What a screen reader is told of a change (Telling.cpp).
+    void tell(const QString &message);
+    void tellPlaying();
+    void tellListing();
+    void describeList();
 
     PlayerControls c;
     FolderAction folderAction;
@@ -69,4 +78,8 @@ private:
     std::int32_t tickLength = -1;
     // What the buttons showed before the open under way, put back if it fails.
     TransportFlags flagsBeforeOpen;
+    // Back or Next under way has moved the list's row; and the run made the
+    // move (the end of a file) rather than the user.
+    bool rowMoved = false;
+    bool runMoving = false;
 };

@@ -8,8 +8,10 @@
 #include "MediaPlayer.h"
 #include "PlayerHandlers.h"
 #include "SpeedButton.h"
+#include "StatusLine.h"
 #include "TickTimer.h"
 #include "TransportShortcuts.h"
+#include "WindowKeys.h"
 
 PlayerWindow::PlayerWindow(std::unique_ptr<MediaDevice> device)
 {
@@ -19,6 +21,7 @@ PlayerWindow::PlayerWindow(std::unique_ptr<MediaDevice> device)
     logic = std::make_unique<PlayerHandlers>(built);
     wireEvents();
     addTransportShortcuts(built);
+    addWindowKeys(built);
     // Links between controls are resolved only once every control exists, so
     // loading the filter box's entries leaves the list's mask as stored.
     built.filterBox->setFileList(built.fileList);
@@ -53,4 +56,5 @@ void PlayerWindow::wireEvents()
     // the next file does not wait for the timer.
     built.mediaPlayer->OnEnd = [h] { h->onProgressTick(); };
     built.mediaPlayer->OnOpenFailed = [h] { h->onOpenFailed(); };
+    built.statusLine->setStateText([h] { return h->stateText(); });
 }

@@ -116,7 +116,7 @@ class TreeTest(unittest.TestCase):
         self.assertIn("EditableText", folder_box["interfaces"])
         self.assertIn(("push button", "Browse for a folder"), by_name)
         combo = next(node for node in nodes if node["role"] == "combo box")
-        self.assertEqual(combo["name"], "All sound ")
+        self.assertEqual(combo["name"], "All sound")
         self.assertEqual(combo["description"], "File type")
         files = by_name[("list", "Files")]
         self.assertEqual([row["name"] for row in files["children"]], ["a.wav", "b.wav"])
