@@ -45,8 +45,9 @@ void StatusLine::speakPending()
     // The name first, so a screen reader's cached name is fresh when the
     // notification shows.
     note->setAccessibleName(std::exchange(pending, QString()));
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent shown(note, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent shown(note, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+    emit spoke(note->accessibleName());
 }

@@ -29,6 +29,10 @@ public:
 
     QWidget *notification() const { return note; }
 
+signals:
+    // A message was spoken, once per change.
+    void spoke(const QString &message);
+
 private:
     void speakPending();
 
