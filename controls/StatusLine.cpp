@@ -23,8 +23,22 @@ StatusLine::StatusLine(QWidget *parent) : QWidget(parent), note(new QWidget(this
     // stays as it is.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(0, 0, 0, 0);
+    // In the window's far corner, so a screen reader's review of the window
+    // by position meets it last.
+    setGeometry(parent->width(), parent->height(), 0, 0);
     note->setGeometry(0, 0, 0, 0);
+}
+
+void StatusLine::stateMayHaveChanged()
+{
+    const QString now = state();
+    if (now == stateTold)
+        return;
+    stateTold = now;
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void StatusLine::tell(const QString &message)

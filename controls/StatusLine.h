@@ -20,6 +20,9 @@ public:
     // The transport's state in words, asked each time it is read.
     void setStateText(std::function<QString()> state) { stateText = std::move(state); }
     QString state() const { return stateText ? stateText() : QString(); }
+    // The state may have changed: a screen reader that keeps the status
+    // bar's name (for its flat review of the window) is told its new name.
+    void stateMayHaveChanged();
 
     // Speaks message once the current turn of the event loop is over,
     // unless another message replaces it before then.
@@ -40,4 +43,5 @@ private:
     QWidget *note;
     QString pending;
     bool queued = false;
+    QString stateTold;
 };

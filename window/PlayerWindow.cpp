@@ -57,4 +57,8 @@ void PlayerWindow::wireEvents()
     built.mediaPlayer->OnEnd = [h] { h->onProgressTick(); };
     built.mediaPlayer->OnOpenFailed = [h] { h->onOpenFailed(); };
     built.statusLine->setStateText([h] { return h->stateText(); });
+    // Queued: raised as each handler returns.
+    StatusLine *status = built.statusLine;
+    QObject::connect(h, &PlayerHandlers::shownChanged, status, &StatusLine::stateMayHaveChanged,
+                     Qt::QueuedConnection);
 }
