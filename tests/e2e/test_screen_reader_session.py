@@ -121,7 +121,7 @@ class SessionTest(unittest.TestCase):
             # A file typed and applied: its name, and only that.
             (["Return"], os.path.join(self.music, "c.wav"), "Playing c.wav", ["files"]),
             # The keys, in a window of their own.
-            (["ctrl+question"], None, "List with 10 items", []),
+            (["ctrl+question"], None, "Ctrl+P, or Space in the list: Pause", []),
             (["Down"], None, "Ctrl+.: Stop", []),
             (["Escape"], None, "Folder text", []),
             # The folder picker, by Ctrl+O; closed, the focus is back where
