@@ -193,9 +193,15 @@ void FolderBox::browse()
     folderPicker(window(), [box](const QString &folder) {
         if (!box)
             return;
-        box->setText(folder);
         // The choice is read back where it went: the focus comes to the
-        // box, whose text a screen reader then reads.
-        box->lineEdit->setFocus(Qt::OtherFocusReason);
+        // box, whose text a screen reader then reads; once the picker has
+        // gone, so the window takes the focus back as a window does.
+        QMetaObject::invokeMethod(
+            box,
+            [box, folder] {
+                box->setText(folder);
+                box->lineEdit->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     });
 }

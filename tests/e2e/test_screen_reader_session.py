@@ -74,7 +74,7 @@ class SessionTest(unittest.TestCase):
         at = self.orca.mark()
         self.marks.append(at)
         if typed is not None:
-            subprocess.run(["xdotool", "type", "--delay", "10", typed], env=self.player.env,
+            subprocess.run(["xdotool", "type", "--delay", "30", typed], env=self.player.env,
                            check=True, timeout=60, capture_output=True)
         if keys:
             press(self.player.env, *keys)
@@ -118,23 +118,20 @@ class SessionTest(unittest.TestCase):
             (["Tab"], None, "Folder " + self.waves, ["unselected"]),
             # Back in the box: its text read whole.
             (["shift+Tab"], None, self.waves + " selected", []),
-            # A file typed and applied: its name, and only that.
+            # A file typed over the text and applied: its name, and only that.
+            (["ctrl+a"], None, "selected", []),
             (["Return"], os.path.join(self.music, "c.wav"), "Playing c.wav", ["files"]),
             # The keys, in a window of their own.
             (["ctrl+question"], None, "Ctrl+P, or Space in the list: Pause", []),
             (["Down"], None, "Ctrl+.: Stop", []),
             (["Escape"], None, "Folder text", []),
-            # The folder picker, by Ctrl+O; closed, the focus is back where
-            # it was.
+            # The folder picker, by Ctrl+O; cancelled, the focus is back
+            # where it was. (Typing a path into Qt's picker is left out: its
+            # completer's popup takes keys typed fast, now here, now there.)
             (["ctrl+o"], None, "Choose a folder", []),
             (["Escape"], None, "Folder text", []),
         ]
-        box_empty = True
         for keys, typed, expected, _ in steps:
-            if typed is not None and not box_empty:
-                # The box's text selected, so what is typed replaces it.
-                self.step(["ctrl+a"], "selected")
-            box_empty = box_empty and typed is None
             self.step(keys, expected, typed)
         # c.wav plays to its end and the run ends (Stop turns off), the
         # focus in the folder box: Orca says nothing of its own accord.
@@ -144,10 +141,8 @@ class SessionTest(unittest.TestCase):
         self.assertEqual(orca.spoken(quiet), [])
 
         said = self.said_in_steps()
-        # The ctrl+a steps aside, one list of words for each step above.
-        by_step = [words for words in said if words[-1:] != ["entire document selected"]]
-        self.assertEqual(len(by_step), len(steps), said)
-        for (keys, typed, expected, unsaid), words in zip(steps, by_step):
+        self.assertEqual(len(said), len(steps), said)
+        for (keys, typed, expected, unsaid), words in zip(steps, said):
             with self.subTest(keys=keys, typed=typed):
                 self.assertTrue(any(expected in word for word in words), words)
                 for word in unsaid:

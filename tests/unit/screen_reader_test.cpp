@@ -236,6 +236,7 @@ TEST(ScreenReader, CtrlOPicksAFolderIntoTheBoxWhichTakesTheFocus)
         const QKeyCombination keys =
             from == f.controls.fileList ? (Qt::CTRL | Qt::Key_O) : (Qt::ALT | Qt::Key_Down);
         QTest::keyClick(from, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(f.controls.folderBox->Text(), "/srv/music");
