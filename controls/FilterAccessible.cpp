@@ -43,7 +43,8 @@ public:
         switch (what) {
         case QAccessible::Name:
         case QAccessible::Value:
-            return box()->currentText();
+            // Read without the spaces an entry may end with ("All sound ").
+            return box()->currentText().trimmed();
         default:
             return QAccessibleWidget::text(what);
         }

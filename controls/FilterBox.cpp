@@ -6,6 +6,7 @@
 #include "FilterEntries.h"
 
 #include <QAccessible>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <utility>
@@ -43,6 +44,18 @@ void FilterBox::wheelEvent(QWheelEvent *event)
         return;
     }
     QComboBox::wheelEvent(event);
+}
+
+void FilterBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
 void FilterBox::setFilter(const QString &newFilter)

@@ -34,6 +34,10 @@ public:
 protected:
     // The wheel changes the entry only while the box has the keyboard focus.
     void wheelEvent(QWheelEvent *event) override;
+    // Once the keyboard has brought the focus here, a solid two-pixel line
+    // in the text's colour shows it round the box (the style's own mark is
+    // too faint to see); a mouse user sees the box as always.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Writes the entry's pattern to the list when the user changed the entry.

@@ -1,6 +1,7 @@
 #include "FolderBox.h"
 
 #include "EventDispatch.h"
+#include "FolderEditAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -87,11 +88,13 @@ void quietWhileFocusArrives(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(self);
 }
 
-void handleFocusInQuietly(QLineEdit *edit, QEvent *focusIn)
+// The same as the focus leaves: the edit drops its selection then, which
+// Orca would speak ("Text unselected") before the focus it goes to.
+void handleFocusChangeQuietly(QLineEdit *edit, QEvent *focusChange)
 {
     quietObject = edit;
     outerHandler = QAccessible::installUpdateHandler(quietWhileFocusArrives);
-    static_cast<QObject *>(edit)->event(focusIn);
+    static_cast<QObject *>(edit)->event(focusChange);
     QAccessible::installUpdateHandler(outerHandler);
     outerHandler = nullptr;
     quietObject = nullptr;
@@ -118,6 +121,12 @@ FolderBox::FolderBox(QWidget *parent)
     button->setFixedWidth(17);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
+    static const bool readWhole = [] {
+        QAccessible::installFactory(folderEditAccessibleFactory);
+        return true;
+    }();
+    (void)readWhole;
+    lineEdit->setProperty("playerFolderEdit", true);
     lineEdit->setCursor(Qt::IBeamCursor);
     setFocusPolicy(lineEdit->focusPolicy());
     setFocusProxy(lineEdit);
@@ -164,15 +173,16 @@ bool FolderBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
-    if (watched == lineEdit && event->type() == QEvent::FocusIn && QAccessible::isActive()) {
-        handleFocusInQuietly(lineEdit, event);
-        return true;
-    }
     if (watched == lineEdit && event->type() == QEvent::FocusOut
         && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason())) {
         // Queued, so the handler runs once the focus has reached the other control.
         QMetaObject::invokeMethod(
             this, [this] { dispatchEvent(OnAfterExit); }, Qt::QueuedConnection);
+    }
+    if (watched == lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        && QAccessible::isActive()) {
+        handleFocusChangeQuietly(lineEdit, event);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -181,7 +191,17 @@ void FolderBox::browse()
 {
     QPointer<FolderBox> box(this);
     folderPicker(window(), [box](const QString &folder) {
-        if (box)
-            box->setText(folder);
+        if (!box)
+            return;
+        // The choice is read back where it went: the focus comes to the
+        // box, whose text a screen reader then reads; once the picker has
+        // gone, so the window takes the focus back as a window does.
+        QMetaObject::invokeMethod(
+            box,
+            [box, folder] {
+                box->setText(folder);
+                box->lineEdit->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     });
 }

@@ -8,6 +8,7 @@ class Panel;
 class ProgressGauge;
 class QWidget;
 class SpeedButton;
+class StatusLine;
 class TickTimer;
 
 // The window's controls, as the handlers and the desktop's side reach them.
@@ -26,4 +27,5 @@ struct PlayerControls {
     FolderBox *folderBox = nullptr;
     ProgressGauge *progressGauge = nullptr;
     TickTimer *progressTimer = nullptr;
+    StatusLine *statusLine = nullptr;  // what a screen reader is told
 };

@@ -27,11 +27,10 @@ void ProgressGauge::setProgress(int percent)
     if (clamped == progress)
         return;
     progress = clamped;
+    // No change of value is told: a screen reader speaks a progress bar's
+    // changes on its own (Orca every 10 s, whatever has the focus), over
+    // whatever the user does. The value is read when asked for.
     update();
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent changed(this, progress);
-        QAccessible::updateAccessibility(&changed);
-    }
 }
 
 void ProgressGauge::paintEvent(QPaintEvent *)

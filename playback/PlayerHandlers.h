@@ -42,6 +42,10 @@ public:
     // The gauge was clicked or dragged: to the point it asks for.
     void onGaugeSeek();
 
+    // The transport's state in words ("Playing b.wav, 35 %"), as the status
+    // line gives it whenever a screen reader asks.
+    QString stateText() const;
+
 signals:
     // What the window shows of its playback may have changed: the device's
     // mode, the open file or its length, or which transport buttons can be
@@ -68,6 +72,11 @@ private:
     void prepareFollowingEntry(bool runGoesOn);
     void openAndPlay();
     void step(int delta);
+    // What a screen reader is told of a change (Telling.cpp).
+    void tell(const QString &message);
+    void tellPlaying();
+    void tellListing();
+    void describeList();
 
     PlayerControls c;
     FolderAction folderAction;
@@ -78,4 +87,8 @@ private:
     std::int32_t tickLength = -1;
     // What the buttons showed before the open under way, put back if it fails.
     TransportFlags flagsBeforeOpen;
+    // Back or Next under way has moved the list's row; and the run made the
+    // move (the end of a file) rather than the user.
+    bool rowMoved = false;
+    bool runMoving = false;
 };

@@ -11,6 +11,8 @@
 #include "SpeedButton.h"
 #include "TransportButtons.h"
 
+#include <QScopeGuard>
+
 #include <optional>
 
 void PlayerHandlers::onProgressTick()
@@ -54,6 +56,8 @@ void PlayerHandlers::onProgressTick()
         break;
     case MediaPlayer::RunOrder::Advance:
         if (entryFollows) {
+            runMoving = true;
+            const auto done = qScopeGuard([this] { runMoving = false; });
             c.nextButton->OnClick();
             return;
         }
@@ -64,6 +68,9 @@ void PlayerHandlers::onProgressTick()
     const ShownChange notice(*this);
     c.mediaPlayer->Run = MediaPlayer::RunOrder::None;
     showStopped(c);
+    runMoving = true;
+    const auto done = qScopeGuard([this] { runMoving = false; });
+    tell(QStringLiteral("Stopped"));
 }
 
 void PlayerHandlers::prepareFollowingEntry(bool runGoesOn)

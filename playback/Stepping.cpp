@@ -6,11 +6,16 @@
 #include "MediaPlayer.h"
 #include "SpeedButton.h"
 
+#include <QScopeGuard>
+
 void PlayerHandlers::step(int delta)
 {
     const ShownChange notice(*this);
     FileList &list = *c.fileList;
-    list.setItemIndex(list.ItemIndex() + delta);
+    const int before = list.ItemIndex();
+    list.setItemIndex(before + delta);
+    rowMoved = list.ItemIndex() != before;
+    const auto done = qScopeGuard([this] { rowMoved = false; });
     // The Play action resumes a paused file; here the newly selected entry
     // must play instead, so the paused one is stopped first.
     if (c.mediaPlayer->Mode() == MediaMode::Paused)

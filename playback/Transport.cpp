@@ -14,6 +14,8 @@ PlayerHandlers::PlayerHandlers(const PlayerControls &controls) : c(controls), fo
 void PlayerHandlers::onWindowCreated()
 {
     const ShownChange notice(*this);
+    // Where the list stands is read with it when the window first shows.
+    describeList();
     if (c.fileList->FileName().isEmpty())
         return;
     c.playButton->setEnabled(true);
@@ -32,9 +34,11 @@ void PlayerHandlers::onPlayClicked()
         c.mediaPlayer->Pause();
     } else {
         openAndPlay();
+        tellPlaying();
         return;
     }
     showPlaying(c);
+    tellPlaying();
 }
 
 void PlayerHandlers::onSelectionChanged()
@@ -45,10 +49,15 @@ void PlayerHandlers::onSelectionChanged()
         // The list was just reloaded, or nothing is selected: the run would
         // go on with the first entry.
         prepareFollowingEntry(c.mediaPlayer->Mode() == MediaMode::Playing && c.fileList->Count() > 0);
+        tellListing();
         return;
     }
     c.mediaPlayer->FileName = listed;
     openAndPlay();
+    // The user's move in the list is told by the row that takes the focus;
+    // a file selected otherwise (a typed path, an assistive program) by name.
+    if (!c.fileList->hasFocus())
+        tellPlaying();
 }
 
 // The device opens the file on a thread of its own; the buttons show it
@@ -80,6 +89,10 @@ void PlayerHandlers::onPauseClicked()
         c.playButton->setEnabled(true);
     }
     c.mediaPlayer->Pause();
+    if (mode == MediaMode::Playing)
+        tell(QStringLiteral("Paused"));
+    else if (mode == MediaMode::Paused)
+        tellPlaying();
 }
 
 void PlayerHandlers::onStopClicked()
@@ -89,6 +102,7 @@ void PlayerHandlers::onStopClicked()
     if (!c.mediaPlayer->FileName.isEmpty())
         c.mediaPlayer->Stop();
     showStopped(c);
+    tell(QStringLiteral("Stopped"));
 }
 
 void PlayerHandlers::applyFolderBox()

@@ -9,8 +9,10 @@
 #include "PlayerHandlers.h"
 #include "ProgressGauge.h"
 #include "SpeedButton.h"
+#include "StatusLine.h"
 #include "TickTimer.h"
 #include "TransportShortcuts.h"
+#include "WindowKeys.h"
 
 PlayerWindow::PlayerWindow(std::unique_ptr<MediaDevice> device)
 {
@@ -21,6 +23,7 @@ PlayerWindow::PlayerWindow(std::unique_ptr<MediaDevice> device)
     wireEvents();
     addTransportShortcuts(built);
     addSeekShortcuts(built, [h = logic.get()](std::int64_t deltaMs) { h->seekBy(deltaMs); });
+    addWindowKeys(built);
     // Links between controls are resolved only once every control exists, so
     // loading the filter box's entries leaves the list's mask as stored.
     built.filterBox->setFileList(built.fileList);
@@ -56,4 +59,9 @@ void PlayerWindow::wireEvents()
     built.mediaPlayer->OnEnd = [h] { h->onProgressTick(); };
     built.mediaPlayer->OnOpenFailed = [h] { h->onOpenFailed(); };
     built.progressGauge->OnSeek = [h] { h->onGaugeSeek(); };
+    built.statusLine->setStateText([h] { return h->stateText(); });
+    // Queued: raised as each handler returns.
+    StatusLine *status = built.statusLine;
+    QObject::connect(h, &PlayerHandlers::shownChanged, status, &StatusLine::stateMayHaveChanged,
+                     Qt::QueuedConnection);
 }

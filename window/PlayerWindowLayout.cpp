@@ -13,6 +13,7 @@
 #include "Panel.h"
 #include "ProgressGauge.h"
 #include "SpeedButton.h"
+#include "StatusLine.h"
 #include "TickTimer.h"
 #include "TransportShortcuts.h"
 #include "WaylandFixedFrame.h"
@@ -110,6 +111,10 @@ void PlayerWindow::loadStoredLayout(std::unique_ptr<MediaDevice> device)
 
     built.progressTimer = new TickTimer(this, kTimerIntervalMs);
     built.progressTimer->setObjectName(QStringLiteral("progressTimer"));
+
+    // Drawn nowhere: what a screen reader is told, and reads of the transport.
+    built.statusLine = new StatusLine(this);
+    built.statusLine->setObjectName(QStringLiteral("statusLine"));
 
     // What a screen reader calls each control; the buttons take their hints.
     setAccessibleRole(this, QAccessible::Window);

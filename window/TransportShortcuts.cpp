@@ -5,6 +5,7 @@
 #include "PlayerControls.h"
 #include "SpeedButton.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -27,6 +28,46 @@ void onKeys(QWidget *owner, Qt::ShortcutContext context, std::initializer_list<Q
         QObject::connect(shortcut, &QShortcut::activated, owner, action);
     }
 }
+
+// Space and Return in the list, taken as keys the list is given rather than
+// as shortcuts: a shortcut is taken before the key reaches the accessibility
+// bridge, so a screen reader would neither echo Space nor see the key at
+// all. Return is the main keyboard's only: keypad Enter is the screen
+// reader's (Orca's Where Am I).
+class ListKeys : public QObject {
+public:
+    ListKeys(FileList *list, std::function<void()> pauseOrPlay, std::function<void()> replay)
+        : QObject(list), list(list), pauseOrPlay(std::move(pauseOrPlay)), replay(std::move(replay))
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() != Qt::NoModifier)
+            return false;
+        if (key->key() == Qt::Key_Space) {
+            if (!key->isAutoRepeat())
+                pauseOrPlay();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return) {
+            if (!key->isAutoRepeat() && list->ItemIndex() >= 0)
+                replay();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    FileList *list;
+    std::function<void()> pauseOrPlay;
+    std::function<void()> replay;
+};
 
 } // namespace
 
@@ -59,13 +100,7 @@ void addTransportShortcuts(const PlayerControls &c)
            {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)},
            click(c.nextButton));
 
-    QWidget *list = c.fileList;
-    onKeys(list, Qt::WidgetShortcut, {QKeySequence(Qt::Key_Space)}, pauseOrPlay);
-    onKeys(list, Qt::WidgetShortcut, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
-           [list, replay] {
-               if (static_cast<FileList *>(list)->ItemIndex() >= 0)
-                   replay();
-           });
+    new ListKeys(c.fileList, pauseOrPlay, replay);
 }
 
 void addSeekShortcuts(const PlayerControls &c, std::function<void(std::int64_t)> seekBy)

@@ -13,7 +13,8 @@ struct PlayerControls;
 // Everywhere in the window: Ctrl+P pauses what plays and plays otherwise
 // (Pause or Play), Ctrl+. stops, Alt+Left goes back, Alt+Right goes on, and
 // the keyboard's media keys do the same. In the list: Space pauses and plays,
-// Return plays the selected entry again from its start.
+// Return (the main keyboard's, not the keypad's Enter) plays the selected
+// entry again from its start.
 void addTransportShortcuts(const PlayerControls &controls);
 
 // The keys that move within the open file, everywhere in the window:

@@ -104,13 +104,19 @@ class TreeTest(PlayerTest):
         self.assertIn("EditableText", folder_box["interfaces"])
         self.assertIn(("push button", "Browse for a folder"), by_name)
         combo = next(node for node in nodes if node["role"] == "combo box")
-        self.assertEqual(combo["name"], "All sound ")
+        self.assertEqual(combo["name"], "All sound")
         self.assertEqual(combo["description"], "File type")
         files = by_name[("list", "Files")]
         self.assertEqual([row["name"] for row in files["children"]], ["a.wav", "b.wav"])
         # The filter's closed popup is no focus, whatever its current row.
         for node in walk(combo):
             self.assertNotIn("focused", node["states"], node["name"])
+        # The status line: a status bar named by the transport's state, with
+        # the notification that tells each change inside it.
+        status = next(node for node in nodes if node["role"] == "status bar")
+        self.assertEqual(status["name"], "Stopped")
+        self.assertEqual([child["role"] for child in status["children"]], ["notification"])
+        self.assertIn("showing", status["children"][0]["states"])
 
 
 class ActionsAndShortcutsTest(PlayerTest):
@@ -270,6 +276,10 @@ class EventsTest(PlayerTest):
         # No focus is claimed but the folder box's own, by event or by state.
         claimed = {e.get("name") for e in self.focus_events(moved_away)}
         self.assertEqual(claimed - {"Folder"}, set(), claimed)
+        # The gauge moved through four files and told no change of value.
+        gauge_told = [e for e in a11y.agent.event_log() if e.get("role") == "progress bar"
+                      and e["type"] in ("object:property-change:accessible-value", "object:value-changed")]
+        self.assertEqual(gauge_told, [])
         focused = [node["name"] for node in walk(a11y.agent.tree()) if "focused" in node["states"]]
         self.assertEqual(focused, ["Folder"])
 

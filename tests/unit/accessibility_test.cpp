@@ -47,7 +47,8 @@ TEST(Accessibility, EveryControlHasARoleAndAName)
     QAccessibleInterface *filter = QAccessible::queryAccessibleInterface(f.controls.filterBox);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->role(), QAccessible::ComboBox);
-    EXPECT_EQ(filter->text(QAccessible::Name), "All sound ");
+    EXPECT_EQ(filter->text(QAccessible::Name), "All sound");
+    EXPECT_EQ(f.controls.filterBox->currentText(), "All sound ");
     EXPECT_EQ(filter->text(QAccessible::Description), "File type");
     // The window reads as a window and the buttons' panel as a panel.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(f.window.get())->role(), QAccessible::Window);

@@ -126,6 +126,8 @@ TEST_F(FolderBoxControl, BrowseButtonPutsThePickedFolderIntoTheText)
                 picked(*row.answer);
         });
         QTest::mouseClick(box->browseButton(), Qt::LeftButton);
+        // Taken once the picker has gone.
+        QCoreApplication::processEvents();
         EXPECT_EQ(box->Text(), row.text);
         EXPECT_EQ(pickerParent, &window);
     }
@@ -187,7 +189,7 @@ TEST_F(FolderBoxControl, DesktopPickerStartsAtTheDesktopAndCancelChangesNothing)
         QTest::mouseClick(box->browseButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(seen, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
-        EXPECT_EQ(box->Text().toStdString(), row.text.toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(box->Text(), row.text, 5000);
     }
     qputenv("HOME", savedHome);
     qputenv("XDG_CONFIG_HOME", savedConfig);
