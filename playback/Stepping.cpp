@@ -10,7 +10,8 @@ void PlayerHandlers::step(int delta)
 {
     const ShownChange notice(*this);
     FileList &list = *c.fileList;
-    list.setItemIndex(list.ItemIndex() + delta);
+    // From the selected entry, or from the place of one that left the folder.
+    list.setItemIndex(list.IndexBeside(delta));
     // The Play action resumes a paused file; here the newly selected entry
     // must play instead, so the paused one is stopped first.
     if (c.mediaPlayer->Mode() == MediaMode::Paused)
