@@ -5,6 +5,7 @@
 // makes last, so what the folder did before it has been taken too.
 
 #include "FileList.h"
+#include "FolderBox.h"
 #include "MediaPlayer.h"
 #include "PumpUntil.h"
 #include "SpeedButton.h"
@@ -12,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,38 @@ TEST(FolderFollow, TheFolderItselfGoneEmptiesTheListAndItsFileCanPlayOn)
     // The folder back where it was is read again once the window is active.
     f.window->activateWindow();
     ASSERT_TRUE(listShows(f, kFiles)) << list.Items().join(',').toStdString();
+}
+
+// A FUSE file system (bindfs) shows the source folder's files, and the
+// kernel tells nothing of what is changed in the source behind its back, as
+// with a network share changed by another machine.
+TEST(FolderFollow, AFolderWhoseFileSystemTellsNothingIsLookedAtWhileTheWindowIsActive)
+{
+    QTemporaryDir source;
+    for (const QString &name : kFiles)
+        write(source.filePath(name));
+    WindowFixture f({});
+    const QString share = f.path("share");
+    QDir().mkdir(share);
+    QProcess mount;
+    mount.start("bindfs", {source.path(), share});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        GTEST_SKIP() << "bindfs cannot mount here (it needs /dev/fuse): " << mount.readAllStandardError().toStdString();
+    const auto unmount = qScopeGuard([&share] { QProcess::execute("fusermount", {"-u", "-z", share}); });
+    FileList &list = *f.controls.fileList;
+    f.controls.folderBox->setText(share);
+    f.run(&PlayerHandlers::applyFolderBox);
+    f.waitForListing();
+    ASSERT_EQ(list.Items(), kFiles);
+    f.clickRow(1);
+    f.device->calls.clear();
+
+    write(source.filePath("c.wav"));
+    ASSERT_TRUE(QFile::remove(source.filePath("f.mid")));
+    f.window->activateWindow();
+    ASSERT_TRUE(listShows(f, {"b.wav", "c.wav", "d.wav"})) << list.Items().join(',').toStdString();
+    EXPECT_EQ(list.FileName(), share + "/d.wav");
+    EXPECT_EQ(f.device->calls, QStringList());
 }
 
 } // namespace
