@@ -96,6 +96,8 @@ void FileList::landRefresh(ListingResult result)
         return;
     if (result.readError != 0)
         result.names.clear();
+    if (result.watch)
+        result.watch->afterReadAgain = true;
     watch.follow(std::move(result.watch));
     if (result.names == model->names()) {
         emit folderFollowed();

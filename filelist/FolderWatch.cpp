@@ -34,6 +34,8 @@ using std::chrono::milliseconds;
 constexpr milliseconds kGather{50};
 // Batches come no closer together than this.
 constexpr milliseconds kBatchGap{250};
+// After the folder was read again whole, the first batch waits this long.
+constexpr milliseconds kGapAfterReadAgain{600};
 // Polled folders are looked at this often while the window is active.
 constexpr milliseconds kPollInterval{1000};
 // More names than this in one batch are cheaper read again whole, off the
@@ -151,6 +153,8 @@ public:
               std::function<void(FolderChanges)> hand)
         : shared(std::move(shared)), start(std::move(start)), hand(std::move(hand))
     {
+        if (this->start->afterReadAgain)
+            lastBatch = Clock::now() + kGapAfterReadAgain - kBatchGap;
     }
 
     void run()

@@ -41,6 +41,10 @@ struct FolderWatchStart {
     // active.
     bool polled = false;
     Stamp stamp;
+    // Set up by a listing that read the folder again because too much
+    // changed: its first batch waits longer, so a folder that changes all
+    // the time is read whole about once a second, not four times.
+    bool afterReadAgain = false;
 };
 
 // Run by the listing, on its own thread, before it reads the folder.
