@@ -165,10 +165,10 @@ public:
                 return;
             if (start->notifyFd >= 0)
                 readNotifications();
-            if (start->polled && shared->active && Clock::now() >= nextPoll) {
+            if (shared->active && Clock::now() >= nextPoll) {
                 nextPoll = Clock::now() + kPollInterval;
-                if (stampOf(start->folder) != start->stamp)
-                    readAgain = true;
+                if (start->polled ? stampOf(start->folder) != start->stamp : folderDeleted())
+                    note(true);
             }
             if ((readAgain || !pending.empty()) && Clock::now() >= batchDue)
                 sendBatch();
@@ -191,7 +191,7 @@ private:
         };
         if (readAgain || !pending.empty())
             timeoutMs = until(batchDue);
-        if (start->polled && shared->active)
+        if (shared->active)
             timeoutMs = timeoutMs < 0 ? until(nextPoll) : std::min(timeoutMs, until(nextPoll));
         if (::poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
             uint64_t wakes;
@@ -199,6 +199,15 @@ private:
             // Woken on becoming active: a polled folder is looked at now.
             nextPoll = Clock::now();
         }
+    }
+
+    // The kernel tells a folder's deletion only once nothing holds it: the
+    // process's current directory (the list's folder) or the watch's own
+    // handle on it still does.
+    bool folderDeleted() const
+    {
+        struct stat status;
+        return start->folderFd >= 0 && fstat(start->folderFd, &status) == 0 && status.st_nlink == 0;
     }
 
     void readNotifications()

@@ -82,8 +82,10 @@ public:
     // Follows the folder the start was set up for, in place of any before.
     void follow(std::shared_ptr<FolderWatchStart> start);
     void stop();
-    // Polled folders are looked at only while the window is active; on
-    // becoming active, at once.
+    // Polled folders, and whether a notified folder was itself deleted
+    // (which the kernel tells only once nothing holds the folder), are
+    // looked at once a second only while the window is active; on becoming
+    // active, at once.
     void setActive(bool active);
 
     // What the window's side and the watch's thread share.

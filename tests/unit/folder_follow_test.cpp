@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -187,22 +188,47 @@ TEST(FolderFollow, ManyChangesAtOnceAreReadWholeAndKeepTheSelection)
 
 TEST(FolderFollow, TheFolderItselfGoneEmptiesTheListAndItsFileCanPlayOn)
 {
-    WindowFixture f(kFiles);
-    FileList &list = *f.controls.fileList;
-    f.clickRow(0);
-    f.device->calls.clear();
-    const QString moved = f.folder.path() + "-moved";
-    rename(f.folder.path(), moved);
-    const bool emptied = listShows(f, {});
-    rename(moved, f.folder.path()); // for the fixture's clean-up
-    ASSERT_TRUE(emptied) << list.Items().join(',').toStdString();
-    EXPECT_EQ(list.Directory(), f.folder.path());
-    EXPECT_EQ(f.device->mode(), MediaMode::Playing);
-    EXPECT_EQ(f.device->calls, QStringList());
-    EXPECT_TRUE(f.shownErrors.isEmpty()) << f.shownErrors.join('\n').toStdString();
-    // The folder back where it was is read again once the window is active.
-    f.window->activateWindow();
-    ASSERT_TRUE(listShows(f, kFiles)) << list.Items().join(',').toStdString();
+    const struct {
+        const char *name;
+        std::function<void(const QString &folder, const QString &aside)> remove;
+        std::function<void(const QString &folder, const QString &aside)> bringBack;
+    } table[] = {
+        {"renamed away, then back",
+         [](const QString &folder, const QString &aside) { rename(folder, aside); },
+         [](const QString &folder, const QString &aside) { rename(aside, folder); }},
+        {"deleted, then made again",
+         [](const QString &folder, const QString &) { ASSERT_TRUE(QDir(folder).removeRecursively()); },
+         [](const QString &folder, const QString &) {
+             ASSERT_TRUE(QDir().mkdir(folder + ".new"));
+             for (const QString &name : kFiles)
+                 write(folder + ".new/" + name);
+             rename(folder + ".new", folder);
+         }},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        WindowFixture f(kFiles);
+        FileList &list = *f.controls.fileList;
+        f.clickRow(0);
+        f.device->calls.clear();
+        const QString aside = f.folder.path() + "-aside";
+        row.remove(f.folder.path(), aside);
+        const bool emptied = listShows(f, {});
+        EXPECT_TRUE(emptied) << list.Items().join(',').toStdString();
+        EXPECT_EQ(list.Directory(), f.folder.path());
+        EXPECT_EQ(f.device->mode(), MediaMode::Playing);
+        EXPECT_EQ(f.device->calls, QStringList());
+        EXPECT_TRUE(f.shownErrors.isEmpty()) << f.shownErrors.join('\n').toStdString();
+        // The folder back under its name is read again once the window is active.
+        row.bringBack(f.folder.path(), aside);
+        f.window->activateWindow();
+        EXPECT_TRUE(listShows(f, kFiles)) << list.Items().join(',').toStdString();
+        // The playing file's name is back with it: selected again, and the run
+        // goes on from it.
+        EXPECT_EQ(list.FileName(), f.path("b.wav"));
+        f.device->finish();
+        EXPECT_EQ(f.device->calls, QStringList({"open " + f.path("d.wav"), "play"}));
+    }
 }
 
 // A FUSE file system (bindfs) shows the source folder's files, and the
