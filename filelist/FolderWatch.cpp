@@ -167,7 +167,7 @@ public:
                 readNotifications();
             if (shared->active && Clock::now() >= nextPoll) {
                 nextPoll = Clock::now() + kPollInterval;
-                if (start->polled ? stampOf(start->folder) != start->stamp : folderDeleted())
+                if (start->polled ? stampOf(start->folder) != start->stamp : folderLeftItsPath())
                     note(true);
             }
             if ((readAgain || !pending.empty()) && Clock::now() >= batchDue)
@@ -201,13 +201,17 @@ private:
         }
     }
 
-    // The kernel tells a folder's deletion only once nothing holds it: the
-    // process's current directory (the list's folder) or the watch's own
-    // handle on it still does.
-    bool folderDeleted() const
+    // The kernel tells a folder's deletion only once nothing holds it (the
+    // process's current directory, the list's folder, or the watch's own
+    // handle on it still does), and a lazy unmount not at all while the file
+    // system is held: the folder's handle and its path are compared.
+    bool folderLeftItsPath() const
     {
-        struct stat status;
-        return start->folderFd >= 0 && fstat(start->folderFd, &status) == 0 && status.st_nlink == 0;
+        struct stat held;
+        if (start->folderFd < 0 || fstat(start->folderFd, &held) != 0 || held.st_nlink == 0)
+            return true;
+        const FolderWatchStart::Stamp now = stampOf(start->folder);
+        return !now.exists || now.device != held.st_dev || now.inode != held.st_ino;
     }
 
     void readNotifications()

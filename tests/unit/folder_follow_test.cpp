@@ -246,7 +246,11 @@ TEST(FolderFollow, AFolderWhoseFileSystemTellsNothingIsLookedAtWhileTheWindowIsA
     mount.start("bindfs", {source.path(), share});
     if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
         GTEST_SKIP() << "bindfs cannot mount here (it needs /dev/fuse): " << mount.readAllStandardError().toStdString();
-    const auto unmount = qScopeGuard([&share] { QProcess::execute("fusermount", {"-u", "-z", share}); });
+    bool mounted = true;
+    const auto unmount = qScopeGuard([&share, &mounted] {
+        if (mounted)
+            QProcess::execute("fusermount", {"-u", "-z", share});
+    });
     FileList &list = *f.controls.fileList;
     f.controls.folderBox->setText(share);
     f.run(&PlayerHandlers::applyFolderBox);
@@ -261,6 +265,13 @@ TEST(FolderFollow, AFolderWhoseFileSystemTellsNothingIsLookedAtWhileTheWindowIsA
     ASSERT_TRUE(listShows(f, {"b.wav", "c.wav", "d.wav"})) << list.Items().join(',').toStdString();
     EXPECT_EQ(list.FileName(), share + "/d.wav");
     EXPECT_EQ(f.device->calls, QStringList());
+
+    // Unmounted (lazily: the player's current directory is in it): the list
+    // shows what the mount point itself holds.
+    ASSERT_EQ(QProcess::execute("fusermount", {"-u", "-z", share}), 0);
+    mounted = false;
+    EXPECT_TRUE(listShows(f, {})) << list.Items().join(',').toStdString();
+    EXPECT_TRUE(f.shownErrors.isEmpty()) << f.shownErrors.join('\n').toStdString();
 }
 
 } // namespace
