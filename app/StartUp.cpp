@@ -1,10 +1,13 @@
 #include "StartUp.h"
 
 #include "ApplicationTitle.h"
+#include "CommandLine.h"
 #include "DeferredMediaDevice.h"
 #include "DesktopSession.h"
 #include "FontConfigPreload.h"
+#include "OpenAddress.h"
 #include "PlayerWindow.h"
+#include "RunningPlayer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -75,8 +78,10 @@ void paintOverTheXConnection()
 int runPlayer(int argc, char **argv, std::function<void(PlayerWindow &)> afterFirstPaint)
 {
     const FontConfigPreload fonts;
-    // The player reads no command line, and Qt's own options (-geometry,
-    // -style, -reverse) must not change its window: Qt gets only the name.
+    // The player reads only the file to play from its command line, and Qt's
+    // own options (-geometry, -style, -reverse) must not change its window:
+    // Qt gets only the name.
+    const QString file = CommandLine::fileToPlay(argc, argv);
     char fallbackName[] = "player";
     char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
@@ -85,6 +90,9 @@ int runPlayer(int argc, char **argv, std::function<void(PlayerWindow &)> afterFi
     // The name gives the window its class, which the desktop entry matches.
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+    // A file opened while a player runs plays there, and this start ends.
+    if (!file.isEmpty() && handToRunningPlayer(CommandLine::addressOf(file)))
+        return 0;
 
     auto device = std::make_unique<DeferredMediaDevice>(DeferredMediaDevice::installedModulePaths());
     std::unique_ptr<DesktopSession> desktop;
@@ -92,6 +100,8 @@ int runPlayer(int argc, char **argv, std::function<void(PlayerWindow &)> afterFi
     PlayerWindow form(std::move(device));
     form.installEventFilter(&afterPaint);
     form.show();
+    if (!file.isEmpty())
+        OpenAddress::open(form.handlers(), file);
     const int result = QApplication::exec();
     desktop.reset(); // it drives the window, so it ends first
     return result;

@@ -1,4 +1,5 @@
 #include "StartUp.h"
 
-// The player reads no command line; start-up hands Qt only the program's name.
+// The player takes the file to play from its command line; start-up hands Qt
+// only the program's name.
 int main(int argc, char **argv) { return runPlayer(argc, argv); }

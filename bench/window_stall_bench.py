@@ -69,6 +69,7 @@ CASES = [
     ("stop", "fast", "Stop while a WAV plays"),
     ("pause-server-stopped", "fast", "Pause, sound server stopped 1.5 s"),
     ("big-folder", "fast", "typed folder of 100,000 files, Tab"),
+    ("big-folder-storm", "fast", "that folder shown, 1,000 renames a second, 3 s"),
     ("slow-file-click", "slow", "click on a row whose file is slow"),
     ("slow-file-then-other", "slow", "the same, another row 1 s later"),
     ("slow-folder", "slow", "typed folder that is slow, Tab"),
@@ -347,6 +348,45 @@ def big_folder_rounds(bench, rounds):
     return found
 
 
+STORM_NAMES = 2048
+STORM_PER_SECOND = 1000
+STORM_SECONDS = 3.0
+
+
+def big_folder_storm_rounds(bench, rounds):
+    """The folder of 100,000 files shown while a thread renames files in and
+    out of it (among 2,048 names, each in and out in turn), as a busy
+    download folder or a copy does."""
+    bench.start_player()
+    big = make_big_folder()
+    bench.list_picture(big)
+    names = [f"storm-{i}.wav" for i in range(STORM_NAMES)]
+    for name in names:
+        open(os.path.join(big, "." + name), "ab").close()
+
+    def storm():
+        start = time.monotonic()
+        change = 0
+        while time.monotonic() - start < STORM_SECONDS:
+            name = names[change % STORM_NAMES]
+            inward = (change // STORM_NAMES) % 2 == 0
+            hidden, shown = os.path.join(big, "." + name), os.path.join(big, name)
+            try:
+                os.rename(hidden, shown) if inward else os.rename(shown, hidden)
+            except FileNotFoundError:
+                pass
+            change += 1
+            time.sleep(max(0.0, start + change / STORM_PER_SECOND - time.monotonic()))
+    try:
+        return [bench.measure(storm) for _ in range(rounds)]
+    finally:
+        for name in names:
+            for path in (os.path.join(big, name), os.path.join(big, "." + name)):
+                if os.path.exists(path):
+                    os.remove(path)
+        bench.back_to_start()
+
+
 def slow_file_rounds(bench, rounds, then_other):
     slow_file = os.path.join(bench.start, START_FILES[SLOW_ROW][0])
     other_hz = START_FILES[OTHER_ROW][1]
@@ -445,6 +485,8 @@ def run_cases(bench, wanted, rounds, slow_rounds):
         results["pause-server-stopped"] = pause_server_stopped_rounds(bench, rounds)
     if want("big-folder"):
         results["big-folder"] = big_folder_rounds(bench, rounds)
+    if want("big-folder-storm"):
+        results["big-folder-storm"] = big_folder_storm_rounds(bench, rounds)
     for name, then_other in (("slow-file-click", False), ("slow-file-then-other", True)):
         if want(name):
             results[name] = slow_file_rounds(bench, slow_rounds, then_other)

@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 
+#include "ApplicationService.h"
 #include "MprisService.h"
 #include "PlaybackInhibitor.h"
 #include "PlaybackWatch.h"
@@ -16,7 +17,8 @@ std::unique_ptr<DesktopSession> DesktopSession::start(PlayerHandlers &player)
 DesktopSession::DesktopSession(PlayerHandlers &player)
     : watch(std::make_unique<PlaybackWatch>(player)),
       mpris(std::make_unique<MprisService>(QDBusConnection::sessionBus(), *watch)),
-      inhibitor(std::make_unique<PlaybackInhibitor>(QDBusConnection::sessionBus()))
+      inhibitor(std::make_unique<PlaybackInhibitor>(QDBusConnection::sessionBus())),
+      application(std::make_unique<ApplicationService>(QDBusConnection::sessionBus(), player))
 {
     connect(watch.get(), &PlaybackWatch::changed, inhibitor.get(),
             [this](const PlaybackView &, const PlaybackView &now) { inhibitor->follow(now); });

@@ -4,13 +4,15 @@
 
 #include <memory>
 
+class ApplicationService;
 class MprisService;
 class PlaybackInhibitor;
 class PlaybackWatch;
 class PlayerHandlers;
 
-// The player on the desktop's session bus: its media controls (MPRIS2) and
-// the inhibitor that keeps a run from being put to sleep. Start-up makes one
+// The player on the desktop's session bus: its media controls (MPRIS2), the
+// inhibitor that keeps a run from being put to sleep, and the desktop
+// application that plays the files handed to another start. Start-up makes one
 // once the window has painted and ends it before the window goes.
 class DesktopSession : public QObject {
     Q_OBJECT
@@ -25,4 +27,5 @@ private:
     std::unique_ptr<PlaybackWatch> watch;
     std::unique_ptr<MprisService> mpris;
     std::unique_ptr<PlaybackInhibitor> inhibitor;
+    std::unique_ptr<ApplicationService> application;
 };

@@ -84,7 +84,8 @@ FileList::FileList(QWidget *parent)
     : QListView(parent),
       model(new FileListModel(this)),
       directory(currentDirectory()),
-      wantedDirectory(directory)
+      wantedDirectory(directory),
+      watch(this, [this](FolderChanges changes) { dispatchEvent([this, &changes] { follow(std::move(changes)); }); })
 {
     // Built here, once itemHeightPx holds its value.
     delegate = new FileListRowDelegate(this, itemHeightPx);
@@ -99,6 +100,9 @@ FileList::FileList(QWidget *parent)
         if (now == this)
             focusCameFrom = old;
     });
+    watch.setActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { watch.setActive(state == Qt::ApplicationActive); });
 }
 
 FileList::~FileList() = default;
@@ -146,6 +150,7 @@ void FileList::setItemIndex(int index)
     const QModelIndex row = model->index(index);
     selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
     scrollTo(row);
+    vacatedName.reset();
     // The user's next move counts from the entry shown as selected, so after
     // the run has moved on, going back to the entry chosen before plays it.
     indexAtLastChange = ItemIndex();
@@ -285,6 +290,10 @@ void FileList::ask(ListingRequest::Kind kind, const QString &folder, const QStri
 
 void FileList::land(ListingResult result)
 {
+    if (result.kind == ListingRequest::Kind::Refresh) {
+        landRefresh(std::move(result));
+        return;
+    }
     // A listing asked for before the latest one changes nothing.
     if (result.generation != askedGeneration)
         return;
@@ -299,6 +308,7 @@ void FileList::land(ListingResult result)
     });
     switch (result.kind) {
     case ListingRequest::Kind::Reload:
+    case ListingRequest::Kind::Refresh:
         // A folder that has gone shows nothing.
         if (result.readError != 0)
             result.names.clear();
@@ -313,6 +323,7 @@ void FileList::land(ListingResult result)
     }
     directory = result.folder;
     mask = result.mask;
+    watch.follow(std::move(result.watch));
     showNames(std::move(result.names));
 }
 
@@ -331,6 +342,7 @@ void FileList::showNames(QStringList names)
 
 void FileList::raiseChange()
 {
+    vacatedName.reset();
     indexAtLastChange = ItemIndex();
     dispatchEvent(OnChange);
 }

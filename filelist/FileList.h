@@ -2,6 +2,7 @@
 
 #include "BackgroundJob.h"
 #include "ControlEvent.h"
+#include "FolderWatch.h"
 #include "ListingRequest.h"
 
 #include <QAccessible>
@@ -11,10 +12,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class FileListModel;
 class FileListRowDelegate;
+namespace FolderListing {
+class NameOrder;
+}
 
 // The list of one folder's files that match a mask such as "*.WAV;*.MID".
 // Patterns match names ignoring case; regular files and links to them are
@@ -26,6 +31,11 @@ class FileListRowDelegate;
 // takes the finished listing in one step, and only the latest one asked for:
 // an earlier one that returns later is dropped. Until it lands the list
 // shows what it showed, and the busy pointer over it.
+//
+// The list follows the folder shown as it changes on disk (FolderWatch):
+// files come and go in their places, the selected entry stays selected, and
+// an entry that goes while selected leaves its place, from which Back and
+// Next and the run go on (FileListFollow.cpp).
 class FileList : public QListView {
     Q_OBJECT
 public:
@@ -53,6 +63,10 @@ public:
 
     // -1 when nothing is selected.
     int ItemIndex() const;
+    // The index delta entries from the selected one (from -1 when nothing
+    // is selected). Once the selected entry has left the folder, from the
+    // place it left: +1 is the entry now after that place, -1 the one before.
+    int IndexBeside(int delta) const;
     // Raises no OnChange; an index outside the entries leaves the selection
     // as it was. The user's next move is then measured from the entry selected.
     void setItemIndex(int index);
@@ -85,6 +99,8 @@ public:
 signals:
     // The latest listing asked for has landed (shown, or its error raised).
     void listingLanded();
+    // The list has taken a change of its folder on disk.
+    void folderFollowed();
 
 protected:
     // Focus is told only while the list has the keyboard focus; a selection
@@ -119,6 +135,15 @@ private:
     // the list and the current directory stay as they were.
     void landTypedPath(ListingResult &result);
     void showNames(QStringList names);
+    // The folder's changes on disk (FileListFollow.cpp): name by name, or
+    // the folder read again, off the window's thread, and shown whole with
+    // the selection and the place kept.
+    void follow(FolderChanges changes);
+    void askRefresh();
+    void landRefresh(ListingResult result);
+    void removeName(const QString &name);
+    void insertName(const QString &name);
+    FolderListing::NameOrder &nameOrder() const;
     // A screen reader is told once that the rows are new (or gone), by the
     // first row: Qt's bridge forwards no model reset, and a reorder event
     // becomes one event per row (FileListAccessibility.cpp).
@@ -153,6 +178,12 @@ private:
     void selectedFromOutside();
     // The selected entry becomes the current row again, if there is none.
     void restoreCurrentRow();
+    // The name of the selected entry that has left the folder, whose place
+    // the run goes on from; none once anything else is selected.
+    std::optional<QString> vacatedName;
+    std::uint64_t refreshAsked = 0;
+    mutable std::unique_ptr<FolderListing::NameOrder> order;
+    FolderWatch watch;
     // Last: it drops the results still to come before anything else goes.
     BackgroundJobs jobs{this};
 };

@@ -22,6 +22,20 @@ void FileListModel::setNames(QStringList newNames)
     endResetModel();
 }
 
+void FileListModel::insertName(int row, const QString &name)
+{
+    beginInsertRows({}, row, row);
+    entries.insert(row, name);
+    endInsertRows();
+}
+
+void FileListModel::removeName(int row)
+{
+    beginRemoveRows({}, row, row);
+    entries.removeAt(row);
+    endRemoveRows();
+}
+
 void FileListModel::setIcons(const QIcon &file, const QIcon &executable)
 {
     fileIcon = file;

@@ -14,6 +14,9 @@ public:
 
     void setNames(QStringList newNames);
     const QStringList &names() const { return entries; }
+    // One row in or out, telling the views, so the selection stays on its entry.
+    void insertName(int row, const QString &name);
+    void removeName(int row);
 
     void setIcons(const QIcon &file, const QIcon &executable);
     void setShowGlyphs(bool show);

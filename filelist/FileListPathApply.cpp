@@ -30,9 +30,11 @@ void FileList::landTypedPath(ListingResult &result)
     // select is missing from them.
     const bool shownAlready = result.folder == directory && result.mask == mask
                               && (result.select.isEmpty() || Items().contains(result.select));
+    // (A list shown already is followed by the watch it has.)
     if (!shownAlready) {
         directory = result.folder;
         mask = result.mask;
+        watch.follow(std::move(result.watch));
         showNames(std::move(result.names));
     }
     if (result.select.isEmpty())

@@ -112,6 +112,35 @@ int read(const QByteArray &folder, const QList<QByteArray> &patterns, QStringLis
     return 0;
 }
 
+struct NameOrder::Collator {
+    QCollator collator = namesCollator();
+};
+
+NameOrder::NameOrder() : collator(std::make_unique<Collator>()) {}
+
+NameOrder::~NameOrder() = default;
+
+bool NameOrder::before(const QString &a, const QString &b) const
+{
+    const int order = collator->collator.compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+qsizetype NameOrder::lowerBound(const QStringList &names, const QString &name) const
+{
+    return std::lower_bound(names.begin(), names.end(), name,
+                            [this](const QString &a, const QString &b) { return before(a, b); })
+           - names.begin();
+}
+
+bool listable(int folderFd, const QByteArray &name, const QList<QByteArray> &patterns)
+{
+    if (name.isEmpty() || name.startsWith('.') || !matchesAny(name.constData(), patterns))
+        return false;
+    struct stat status;
+    return fstatat(folderFd, name.constData(), &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
 void sortNames(QStringList &names)
 {
     // Nothing to order: no collator (the language's tables load with the first).

@@ -38,6 +38,7 @@ ListingResult runListing(const ListingRequest &request, std::stop_token stop)
     ListingResult result;
     result.kind = request.kind;
     result.generation = request.generation;
+    result.shown = request.shown;
     result.folder = request.folder;
     result.mask = request.mask;
     if (request.kind == ListingRequest::Kind::Typed) {
@@ -54,11 +55,14 @@ ListingResult runListing(const ListingRequest &request, std::stop_token stop)
             return result;
         }
     }
+    const QByteArray folder = toFileSystem(result.folder);
+    result.watch = startFolderWatch(folder, FolderListing::patternsOf(result.mask));
     result.readError = list(result, stop);
     // A file the list's mask leaves out is listed alone, under a mask
     // matching its name only.
     if (result.readError == 0 && !result.select.isEmpty() && !result.names.contains(result.select)) {
         result.mask = maskForName(result.select);
+        result.watch->patterns = FolderListing::patternsOf(result.mask);
         result.readError = list(result, stop);
     }
     moveDirectory(request, result, result.readError == 0);

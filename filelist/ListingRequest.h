@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolderWatch.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,8 @@ struct ListingRequest {
         Reload,   // the folder again: an unreadable one shows nothing
         Show,     // another folder: an unreadable one is an error
         Typed,    // a typed path: checked, then its folder listed
+        Refresh,  // the folder shown again, as it changed on disk: the
+                  // selection and the run's place stay
     };
     Kind kind = Kind::Reload;
     std::uint64_t generation = 0;
@@ -31,11 +35,14 @@ struct ListingRequest {
     QString mask;
     QString typed;   // Typed only
     std::shared_ptr<DirectoryMoves> moves;  // Typed only
+    // Refresh: the listing shown, which it reads again.
+    std::uint64_t shown = 0;
 };
 
 struct ListingResult {
     ListingRequest::Kind kind = ListingRequest::Kind::Reload;
     std::uint64_t generation = 0;
+    std::uint64_t shown = 0;
     // The typed path's check failed: the box's text. Nothing was listed.
     QString checkError;
     QString folder;
@@ -47,6 +54,8 @@ struct ListingResult {
     // directory (nothing was shown).
     int moveError = 0;
     QStringList names;
+    // Set up before the folder was read, for following it once shown.
+    std::shared_ptr<FolderWatchStart> watch;
 };
 
 // Does what the request asks, on whatever thread calls it; gives up early

@@ -44,8 +44,9 @@ void PlayerHandlers::onProgressTick()
         if (error)
             throw PlayerError(error->message);
     }
-    // Nothing selected (-1) counts as before the first entry.
-    const bool entryFollows = c.fileList->ItemIndex() < c.fileList->Count() - 1;
+    // Nothing selected counts as before the first entry; a selected entry
+    // that left the folder, as its place.
+    const bool entryFollows = c.fileList->IndexBeside(+1) < c.fileList->Count();
     // While the run would go on, the device learns what follows, so it can
     // start that file right after the last sample of this one.
     prepareFollowingEntry(playing && entryFollows);
@@ -75,5 +76,5 @@ void PlayerHandlers::onProgressTick()
 
 void PlayerHandlers::prepareFollowingEntry(bool runGoesOn)
 {
-    c.mediaPlayer->PrepareNext(runGoesOn ? c.fileList->FileNameAt(c.fileList->ItemIndex() + 1) : QString());
+    c.mediaPlayer->PrepareNext(runGoesOn ? c.fileList->FileNameAt(c.fileList->IndexBeside(+1)) : QString());
 }

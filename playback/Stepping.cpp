@@ -13,7 +13,8 @@ void PlayerHandlers::step(int delta)
     const ShownChange notice(*this);
     FileList &list = *c.fileList;
     const int before = list.ItemIndex();
-    list.setItemIndex(before + delta);
+    // From the selected entry, or from the place of one that left the folder.
+    list.setItemIndex(list.IndexBeside(delta));
     rowMoved = list.ItemIndex() != before;
     const auto done = qScopeGuard([this] { rowMoved = false; });
     // The Play action resumes a paused file; here the newly selected entry

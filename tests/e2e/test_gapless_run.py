@@ -156,21 +156,28 @@ class GaplessRunTest(PlayerTest):
         return run, tones, described
 
     def test_a_prepared_file_that_goes_bad_leaves_the_one_before_whole_then_shows_its_box(self):
-        for how in ("deleted", "corrupt"):
-            with self.subTest(how):
-                run = Run(self, f"gapless_{how}", [(440, 1.5), (550, 1.0), (660, 1.0)])
-                onset = run.start()
-                run.at(onset + 0.5)
-                os.remove(run.paths[1])
-                if how == "corrupt":
-                    with open(run.paths[1], "wb") as out:
-                        out.write(bytes(range(256)) * 16)
-                box = run.player.error_box(timeout_s=5)
-                text = run.player.error_text(box)
-                self.assertIn(run.paths[1], text)
-                run.player.close_box(box)
-                tones, _, described = run.heard()
-                self.assert_tones(tones, [(440, 1.5), (660, 1.0)], f"{how}\n{described}")
+        run = Run(self, "gapless_corrupt", [(440, 1.5), (550, 1.0), (660, 1.0)])
+        onset = run.start()
+        run.at(onset + 0.5)
+        # Written again in place: it stays listed, and fails at its turn.
+        os.remove(run.paths[1])
+        with open(run.paths[1], "wb") as out:
+            out.write(bytes(range(256)) * 16)
+        box = run.player.error_box(timeout_s=5)
+        text = run.player.error_text(box)
+        self.assertIn(run.paths[1], text)
+        run.player.close_box(box)
+        tones, _, described = run.heard()
+        self.assert_tones(tones, [(440, 1.5), (660, 1.0)], described)
+
+    def test_a_prepared_file_deleted_leaves_the_list_and_the_run_joins_the_one_after(self):
+        run = Run(self, "gapless_deleted", [(440, 1.5), (550, 1.0), (660, 1.0)])
+        onset = run.start()
+        run.at(onset + 0.5)
+        os.remove(run.paths[1])
+        tones, _, described = run.heard()
+        self.assert_tones(tones, [(440, 1.5), (660, 1.0)], described)
+        self.assertEqual(run.player.open_boxes(), [])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """Odd files and paths through the real program: each is clicked in the list
 or typed into the folder box, and either plays or gives a box "Player" that
-names the file and says why. Either way the program goes on and still plays a
-good file afterwards."""
+names the file and says why; a file or folder that goes after it was listed
+leaves the list, so the click finds nothing to play and no box opens. Either
+way the program goes on and still plays a good file afterwards."""
 
 import errno
 import os
@@ -33,6 +34,9 @@ PATH_MAX = os.pathconf("/", "PC_PATH_MAX")
 CLICK = "clicked in the list"  # the list is moved to the file's folder, then row 0 is clicked
 TYPE = "typed into the folder box"
 PLAYS = None  # an outcome: the odd tone is heard
+GOES = "gone from the list"  # an outcome: the row went, the click plays nothing
+# The list takes a change of its folder within this (about 0.1 s).
+FOLLOW_BOUND_S = 1.0
 
 
 def write_odd_tone(path):
@@ -136,12 +140,12 @@ CASES = [
     Case("a folder named like a media file", make_media_named_folder, CLICK, PLAYS),
     Case("a file without read permission", make_unreadable, CLICK, os.strerror(errno.EACCES),
          skip_if=root_ignores_permissions),
-    Case("a file deleted after it was listed", make_plain("gone.wav"), CLICK,
-         os.strerror(errno.ENOENT), after_listing=delete_file),
-    Case("the listed folder deleted while shown", make_plain("in_gone_folder.wav"), CLICK,
-         os.strerror(errno.ENOENT), after_listing=delete_folder),
-    Case("the listed folder renamed while shown", make_plain("in_moved_folder.wav"), CLICK,
-         os.strerror(errno.ENOENT), after_listing=rename_folder),
+    Case("a file deleted after it was listed", make_plain("gone.wav"), CLICK, GOES,
+         after_listing=delete_file),
+    Case("the listed folder deleted while shown", make_plain("in_gone_folder.wav"), CLICK, GOES,
+         after_listing=delete_folder),
+    Case("the listed folder renamed while shown", make_plain("in_moved_folder.wav"), CLICK, GOES,
+         after_listing=rename_folder),
     Case("a name of 255 bytes", make_plain("n" * (NAME_MAX - 4) + ".wav"), CLICK, PLAYS),
     Case("a name with a newline", make_plain("new\nline.wav"), CLICK, PLAYS),
     Case("a name that is not valid UTF-8", make_plain(b"caf\xe9.wav"), CLICK, PLAYS),
@@ -233,10 +237,16 @@ class OddFilesTest(PlayerTest):
                     wait_seconds(0.3)  # the user looks at the list
                     if case.after_listing:
                         case.after_listing(path)
+                    if case.reason == GOES:
+                        wait_seconds(FOLLOW_BOUND_S)  # the user looks at the list again
                     since = self.now()
                     self.player.click_row(0)
                 if case.reason is PLAYS:
                     self.expect_tone(since, ODD_TONE_HZ, ODD_TONE_S, case.title)
+                elif case.reason == GOES:
+                    # Nothing to click: no box, and the good file typed next is
+                    # the only sound (expect_still_working).
+                    pass
                 else:
                     self.expect_box(case.reason, path)
                 self.expect_still_working()

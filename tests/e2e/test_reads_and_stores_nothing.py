@@ -1,6 +1,7 @@
-"""The player reads no command line and stores nothing: Qt's own options do
-not change its window, and its folder picker, which has no title, leaves no
-file in the user's home or configuration folder."""
+"""The player takes only a file to play from its command line and stores
+nothing: Qt's own options (with their values) do not change its window nor
+name a file, and its folder picker, which has no title, leaves no file in the
+user's home or configuration folder."""
 
 import os
 import sys
@@ -44,6 +45,7 @@ class ReadsAndStoresNothingTest(PlayerTest):
         self.assertEqual((geometry.x, geometry.y), STORED_POSITION)
         self.assertEqual((geometry.width, geometry.height), CLIENT_SIZE)
         self.assertTrue(player.alive())
+        self.assertEqual(player.open_boxes(), [])
 
     def test_the_folder_picker_has_no_title_and_leaves_no_file(self):
         player = self.start()

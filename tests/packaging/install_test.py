@@ -85,8 +85,12 @@ with tempfile.TemporaryDirectory() as tmp:
         entry.optionxform = str
         entry.read(desktop)
         group = entry["Desktop Entry"]
-        # The player reads no command line: Exec is the bare program name.
-        check(group.get("Exec") == "player", f"Exec={group.get('Exec')}")
+        # The program on the PATH, handed the files opened with it as paths.
+        check(group.get("Exec") == "player %F", f"Exec={group.get('Exec')}")
+        mime_types = set(filter(None, group.get("MimeType", "").split(";")))
+        for wanted in ("audio/x-wav", "audio/wav", "audio/vnd.wave", "audio/midi", "audio/x-midi",
+                       "audio/sp-midi", "video/x-msvideo", "video/avi", "video/msvideo"):
+            check(wanted in mime_types, f"MimeType lacks {wanted}")
         check(group.get("Icon") == app_id, f"Icon={group.get('Icon')}")
         check(group.get("StartupWMClass") == "Player", f"StartupWMClass={group.get('StartupWMClass')}")
 
