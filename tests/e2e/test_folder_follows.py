@@ -6,7 +6,6 @@ read back from the recorded sound."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -15,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import media_files  # noqa: E402
 from accessibility_bus import walk  # noqa: E402
 from harness import wait_until  # noqa: E402
+from player_test import PlayerTest  # noqa: E402
 from test_accessibility import AccessibleSession  # noqa: E402
 
 # Bounds that tell "at once" from "never"; the list takes a change in about
@@ -24,17 +24,15 @@ START_BOUND_S = 2.0
 TONE_SECONDS = 1.5
 
 
-class FolderFollowsTest(unittest.TestCase):
+class FolderFollowsTest(PlayerTest):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="player-e2e-follow-")
-        self.addCleanup(self.folder.cleanup)
+        self.folder = self.media_folder("follow")
         for name, frequency in (("a_440.wav", 440), ("c_880.wav", 880), ("e_330.wav", 330)):
             self.write(name, frequency)
-        self.a11y = AccessibleSession("folder_follows", self.folder.name)
-        self.addCleanup(self.a11y.close)
+        self.a11y = AccessibleSession(self, "folder_follows", self.folder)
 
     def path(self, name):
-        return os.path.join(self.folder.name, name)
+        return os.path.join(self.folder, name)
 
     def write(self, name, frequency):
         media_files.write_tone_wav(self.path(name), [(frequency, TONE_SECONDS)])
