@@ -159,7 +159,8 @@ class SoundServer:
     SINK = "e2e"
     NAME = "pulseaudio"
 
-    def __init__(self, private_dir, log_dir):
+    def __init__(self, private_dir, log_dir, keeper_latency_ms=10):
+        self.keeper_latency_ms = keeper_latency_ms
         self.runtime_dir = os.path.join(private_dir, "pulse-runtime")
         # A client told of this place before the server started may have made it.
         os.makedirs(self.runtime_dir, 0o700, exist_ok=True)
@@ -205,7 +206,8 @@ class SoundServer:
         # latency: a new stream's clock stalls for a second and end of
         # stream comes late. A steady low-latency reader and one short
         # silence played at start keep it in step.
-        self._keeper = _start(f"monitor-keeper-{self._starts}", self._parec_argv(latency_ms=10),
+        self._keeper = _start(f"monitor-keeper-{self._starts}",
+                              self._parec_argv(latency_ms=self.keeper_latency_ms),
                               self.log_dir, env=self._env_with_client(), stdout=subprocess.DEVNULL)
         wait_until(self._monitor_read, START_TIMEOUT_S, "a reader on the sink's monitor")
         self.play_silence(0.1)
@@ -475,8 +477,9 @@ class Recording:
 class Session:
     """One test's private display, sound server, recordings and programs."""
 
-    def __init__(self, name, display=True, sound=True, bus=False, server=None):
+    def __init__(self, name, display=True, sound=True, bus=False, server=None, keeper_latency_ms=10):
         self.server_class = sound_server_named(server)
+        self.keeper_latency_ms = keeper_latency_ms
         # The artifacts of a test run on each server are kept apart.
         if self.server_class is not SoundServer:
             name = f"{name}-{self.server_class.NAME}"
@@ -500,7 +503,8 @@ class Session:
             if self.want_display:
                 self.x = XServer(self.private_dir, self.artifacts)
             if self.want_sound:
-                self.sound = self.server_class(self.private_dir, self.artifacts)
+                self.sound = self.server_class(self.private_dir, self.artifacts,
+                                               self.keeper_latency_ms)
             if self.want_bus:
                 self.bus = SessionBus(self.private_dir, self.artifacts)
         except BaseException:
