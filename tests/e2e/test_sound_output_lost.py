@@ -87,8 +87,10 @@ class SoundOutputLostTest(PlayerTest):
                 wait_seconds(PLAYED_BEFORE_LOSS_S)
                 recording.stop()
                 os.kill(server.process.pid, sig)
+                after_loss = None
                 if at_once:
                     server.restart()
+                    after_loss = self.session.record()
                 else:
                     wait_until(lambda: not server.process.alive(), 5.0, "the server to go")
 
@@ -99,6 +101,12 @@ class SoundOutputLostTest(PlayerTest):
                 filled = self.gauge_filled()
                 self.assertGreater(filled, 0.05, f"{way}: the gauge emptied")
                 self.assertLess(filled, 0.9, f"{way}: the gauge shows the file ended")
+                if after_loss:
+                    # The run ended: with the server back at once, nothing
+                    # played on by itself while the box was open, or after.
+                    heard = after_loss.stop().segments()
+                    self.assertEqual(heard, [], f"{way}: played after the loss: "
+                                                f"{after_loss.describe(heard)}")
 
                 if not at_once:
                     # While the server is down, each click costs one box.
