@@ -34,11 +34,13 @@ void PlayerHandlers::onProgressTick()
     }
     if (!playing && c.mediaPlayer->TakeEnd()) {
         const ShownChange notice(*this);
-        c.progressGauge->setProgress(100);
         // A file that stopped part-way on an error counts as ended: its error
         // is shown once, and the next tick moves on; unless the sound output
-        // failed, which would fail every file after it too.
+        // failed, which would fail every file after it too. Then the file
+        // did not play out, and the gauge keeps where it stood.
         const std::optional<PlaybackError> error = c.mediaPlayer->TakePlaybackError();
+        if (!error || !error->soundOutput)
+            c.progressGauge->setProgress(100);
         c.mediaPlayer->Run = error && error->soundOutput ? MediaPlayer::RunOrder::End
                                                          : MediaPlayer::RunOrder::Advance;
         if (error)

@@ -83,8 +83,10 @@ bool Pipeline::handle(GstMessage *message)
             return false;
         // Closing the picture window ends the file quietly, as if it had
         // played to its end, and the run goes on.
-        if (!isPictureWindowClosed(message))
-            playbackError = PlaybackError{errorText(message), isFromAudioSink(message, playbin)};
+        if (!isPictureWindowClosed(message)) {
+            const bool soundOutput = isFromAudioSink(message, playbin);
+            playbackError = PlaybackError{soundOutput ? soundOutputLostText(message) : errorText(message), soundOutput};
+        }
         // READY drops the follow-up errors and stops the streaming threads.
         return apply(EngineEvent::Error);
     default:

@@ -41,7 +41,9 @@ void Pipeline::waitForPreroll()
                          .arg(name, QString::fromLatin1(kSoundFontPackage)));
         if (missingDescription)
             failOpen(QStringLiteral("%1 (%2)").arg(errorText(error), QString::fromUtf8(missingDescription.get())));
-        failOpen(errorText(error), isFromAudioSink(error, playbin));
+        if (isFromAudioSink(error, playbin))
+            failOpen(soundOutputLostText(error), true);
+        failOpen(errorText(error));
     };
     const gint64 deadline = g_get_monotonic_time() + gint64(kPrerollTimeout / GST_USECOND);
     gint64 askedAt = 0;

@@ -59,7 +59,7 @@ void Pipeline::startPlaying()
     if (!message)
         throw PlayerError(QStringLiteral("Unknown error code"));
     if (isFromAudioSink(message.get(), playbin))
-        throw SoundOutputError(errorText(message.get()));
+        throw SoundOutputError(soundOutputLostText(message.get()));
     throw PlayerError(errorText(message.get()));
 }
 

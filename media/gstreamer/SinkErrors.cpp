@@ -38,3 +38,22 @@ bool isPictureWindowClosed(GstMessage *error)
     return parsed && g_error_matches(parsed, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND) &&
            isSinkOf(GST_MESSAGE_SRC(error), "Video");
 }
+
+// The desktop sink words its errors as "<call> failed: <reason>" or
+// "<what>: <reason>", the reason being the server's (pa_strerror's); the
+// call is the sink's business, not the user's.
+QString soundOutputLostText(GstMessage *error)
+{
+    GError *parsed = nullptr;
+    gst_message_parse_error(error, &parsed, nullptr);
+    GstOwned<GError> owned(parsed);
+    QString reason = parsed && parsed->message ? QString::fromUtf8(parsed->message).trimmed() : QString();
+    const qsizetype colon = reason.lastIndexOf(QStringLiteral(": "));
+    if (colon >= 0)
+        reason = reason.mid(colon + 2).trimmed();
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    if (reason.isEmpty())
+        return QStringLiteral("The sound output was lost");
+    return QStringLiteral("The sound output was lost (%1)").arg(reason);
+}

@@ -17,11 +17,17 @@ constexpr const char *kDesktopAudioSinks[] = {"pulsesink", "alsasink"};
 constexpr gint64 kFreshStreamMarginNs = 20 * GST_MSECOND;
 
 // Sound buffered in the server past what was handed to the sink: a fade
-// made before the sink is heard only after it, so it is kept short. It is
-// sent in chunks of a third of it: chunks of 10 ms woke the sink's threads
-// twice as often, which cost them twice the CPU.
+// made before the sink is heard only after it, so Pause is silent about
+// this much later, and it is kept under a tenth of a second. The server
+// wakes for the stream at the latency it leaves its output, about (buffer -
+// 2 chunks) / 2: measured (bench/sound_server_bench.py --sweep), 60 ms in
+// chunks of 20 ms left 10 ms and cost the server 4 to 12 times what
+// gst-play-1.0's stream does; in chunks of 10 ms it leaves 20 ms, which
+// PipeWire rounds to its usual quantum of 1024 frames, and costs the servers
+// about a fifth to two fifths less. A longer buffer cuts the cost further
+// but PipeWire then doubles its quantum, and Pause was heard after 100 ms.
 constexpr gint64 kServerBufferUs = 60 * 1000;
-constexpr gint64 kServerChunkUs = 20 * 1000;
+constexpr gint64 kServerChunkUs = 10 * 1000;
 
 // The sound server's mixer lists the player's streams by name and icon; the
 // role lets it route or restore them. The player never sets their volume:

@@ -14,7 +14,9 @@ enum class MediaRole { Music, Video };
 
 // After a flushing seek, the desktop sink's first samples are not heard for
 // most of its buffer's length (measured through a recorded PulseAudio null
-// sink: 47 ms with the buffer of 60 ms in chunks of 20 ms this sink is given).
+// sink: 47 ms with a buffer of 60 ms in chunks of 20 ms; with the chunks of
+// 10 ms this sink is given, a pause and resume gone back this much heard
+// 1.5 s of a file as 1.5002 s, on PulseAudio and on PipeWire).
 inline constexpr GstClockTime kDesktopSinkSeekLoss = 47 * GST_MSECOND;
 
 // The desktop's sound output, readied, named "Player" with the player's icon

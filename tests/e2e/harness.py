@@ -43,7 +43,7 @@ from processes import Started, WaitTimeout, cpu_seconds_of, is_alive, proc_state
 from sound_analysis import Segment, Tone, describe, find_segments, find_tones, gaps
 
 __all__ = [
-    "Session", "XServer", "SoundServer", "SessionBus", "Recording", "Started", "WaitTimeout",
+    "Session", "XServer", "SoundServer", "sound_server_named", "SessionBus", "Recording", "Started", "WaitTimeout",
     "wait_until", "is_alive", "proc_state", "cpu_seconds_of", "artifacts_dir", "build_path",
     "Segment", "Tone", "describe", "find_segments", "find_tones", "gaps",
     "sound_analysis", "x_window", "RATE", "CHANNELS",
@@ -152,11 +152,15 @@ class SoundServer:
 
     It is started without DISPLAY or a session bus (else it tries a D-Bus
     autolaunch through X) and with its own HOME, runtime and state folders, so
-    it neither finds nor touches the user's own server."""
+    it neither finds nor touches the user's own server. `process` is the
+    daemon the clients talk to; restart() starts it again in the same place
+    (after a test killed or stopped it)."""
 
     SINK = "e2e"
+    NAME = "pulseaudio"
 
-    def __init__(self, private_dir, log_dir):
+    def __init__(self, private_dir, log_dir, keeper_latency_ms=10):
+        self.keeper_latency_ms = keeper_latency_ms
         self.runtime_dir = os.path.join(private_dir, "pulse-runtime")
         # A client told of this place before the server started may have made it.
         os.makedirs(self.runtime_dir, 0o700, exist_ok=True)
@@ -166,33 +170,56 @@ class SoundServer:
         with open(self.client_conf, "w") as conf:
             conf.write("autospawn = no\n")
         self.log_dir = log_dir
-        server_home = os.path.join(private_dir, "pulse-home")
-        os.mkdir(server_home, 0o700)
-        server_env = {key: value for key, value in os.environ.items()
-                      if not key.startswith(("PULSE_", "DBUS_", "DISPLAY", "WAYLAND_", "XDG_"))}
-        server_env.update(HOME=server_home, XDG_RUNTIME_DIR=self.runtime_dir,
-                          PULSE_STATE_PATH=os.path.join(server_home, "state"))
-        self.process = _start(
-            "pulseaudio",
+        self.server_home = os.path.join(private_dir, "pulse-home")
+        os.mkdir(self.server_home, 0o700)
+        self.server_env = {key: value for key, value in os.environ.items()
+                           if not key.startswith(("PULSE_", "DBUS_", "DISPLAY", "WAYLAND_", "XDG_"))}
+        self.server_env.update(HOME=self.server_home, XDG_RUNTIME_DIR=self.runtime_dir,
+                               PULSE_STATE_PATH=os.path.join(self.server_home, "state"))
+        self.process = None
+        self._keeper = None
+        self._starts = 0
+        try:
+            self._start_daemons()
+            self._ready()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start_daemons(self):
+        self.process = self._start_pulse_server()
+
+    def _start_pulse_server(self):
+        """The daemon that serves the clients' protocol, started afresh."""
+        self._starts += 1
+        return _start(
+            f"pulseaudio-{self._starts}",
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
              "--log-target=stderr", "--log-level=warning",
              "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
              "-L", f"module-null-sink sink_name={self.SINK} rate={RATE} channels={CHANNELS}"],
-            log_dir, env=server_env)
-        self._keeper = None
-        try:
-            wait_until(self._answers, START_TIMEOUT_S, "the sound server to answer")
-            # With nobody reading the monitor the null sink runs at its largest
-            # latency: a new stream's clock stalls for a second and end of
-            # stream comes late. A steady low-latency reader and one short
-            # silence played at start keep it in step.
-            self._keeper = _start("monitor-keeper", self._parec_argv(latency_ms=10), log_dir,
-                                  env=self._env_with_client(), stdout=subprocess.DEVNULL)
-            wait_until(self._monitor_read, START_TIMEOUT_S, "a reader on the sink's monitor")
-            self.play_silence(0.1)
-        except BaseException:
-            self.stop()
-            raise
+            self.log_dir, env=self.server_env)
+
+    def _ready(self):
+        wait_until(self._answers, START_TIMEOUT_S, "the sound server to answer")
+        # With nobody reading the monitor the null sink runs at its largest
+        # latency: a new stream's clock stalls for a second and end of
+        # stream comes late. A steady low-latency reader and one short
+        # silence played at start keep it in step.
+        self._keeper = _start(f"monitor-keeper-{self._starts}",
+                              self._parec_argv(latency_ms=self.keeper_latency_ms),
+                              self.log_dir, env=self._env_with_client(), stdout=subprocess.DEVNULL)
+        wait_until(self._monitor_read, START_TIMEOUT_S, "a reader on the sink's monitor")
+        self.play_silence(0.1)
+
+    def restart(self):
+        """Starts the clients' daemon again once it has gone (killed or
+        stopped by the test) and waits until it serves; the sink is back."""
+        for process in (self._keeper, self.process):
+            if process:
+                process.stop()
+        self.process = self._start_pulse_server()
+        self._ready()
 
     def client_env(self):
         """What a client needs to reach this server and no other."""
@@ -206,14 +233,20 @@ class SoundServer:
                        input=silence, env=self._env_with_client(), check=True, timeout=10,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def daemons(self):
+        """Every daemon of this server, the clients' one first."""
+        return [self.process] if self.process else []
+
     def stop(self):
         if self._keeper:
             self._keeper.stop()
-        self.process.stop()
+        for process in self.daemons():
+            process.stop()
 
     def _answers(self):
-        if not self.process.alive():
-            raise RuntimeError("pulseaudio exited at start:\n" + self.process.log_tail())
+        for process in self.daemons():
+            if not process.alive():
+                raise RuntimeError(f"{process.name} exited at start:\n" + process.log_tail())
         if not os.path.exists(self.socket):
             return False
         return subprocess.run(["pactl", "info"], env=self._env_with_client(), timeout=10,
@@ -235,6 +268,19 @@ class SoundServer:
     def _parec_argv(self, latency_ms):
         return ["parec", f"--device={self.SINK}.monitor", "--raw", "--format=s16le",
                 f"--rate={RATE}", f"--channels={CHANNELS}", f"--latency-msec={latency_ms}"]
+
+
+def sound_server_named(name=None):
+    """The class of the sound server a session starts: `name`, else the one
+    PLAYER_SOUND_SERVER names (CTest runs the sound tests once on each),
+    else PulseAudio."""
+    name = name or os.environ.get("PLAYER_SOUND_SERVER") or "pulseaudio"
+    if name == SoundServer.NAME:
+        return SoundServer
+    if name == "pipewire":
+        from pipewire_server import PipeWireServer
+        return PipeWireServer
+    raise ValueError(f"no sound server named {name!r}")
 
 
 class SessionBus:
@@ -456,7 +502,12 @@ class Recording:
 class Session:
     """One test's private display, sound server, recordings and programs."""
 
-    def __init__(self, name, display=True, sound=True, bus=False):
+    def __init__(self, name, display=True, sound=True, bus=False, server=None, keeper_latency_ms=10):
+        self.server_class = sound_server_named(server)
+        self.keeper_latency_ms = keeper_latency_ms
+        # The artifacts of a test run on each server are kept apart.
+        if self.server_class is not SoundServer:
+            name = f"{name}-{self.server_class.NAME}"
         self.name = name
         self.want_display = display
         self.want_sound = sound
@@ -477,7 +528,8 @@ class Session:
             if self.want_display:
                 self.x = XServer(self.private_dir, self.artifacts)
             if self.want_sound:
-                self.sound = SoundServer(self.private_dir, self.artifacts)
+                self.sound = self.server_class(self.private_dir, self.artifacts,
+                                               self.keeper_latency_ms)
             if self.want_bus:
                 self.bus = SessionBus(self.private_dir, self.artifacts)
         except BaseException:
