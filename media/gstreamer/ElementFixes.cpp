@@ -1,6 +1,7 @@
 #include "ElementFixes.h"
 
 #include "MidiRendering.h"
+#include "MidiSynth.h"
 #include "Sinks.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ void onElementAdded(GstBin *, GstBin *holder, GstElement *element, gpointer push
     if (!factory)
         return;
     const char *factoryName = GST_OBJECT_NAME(factory);
-    if (std::strcmp(factoryName, "fluiddec") == 0) {
+    if (std::strcmp(factoryName, kMidiSynthFactory) == 0) {
         fixMidiRendering(element, holder);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "MidiReader.h"
 #include "MidiRendering.h"
+#include "MidiSynth.h"
 
 #include <QLoggingCategory>
 
@@ -42,16 +43,17 @@ GstElement *element(const char *factory, const char *name)
     return gst_element_factory_make(factory, name);
 }
 
-// A render readied once (its synthesiser loads the soundfont, a few tens of
-// milliseconds) serves file after file; one is kept between measures.
+// A render readied once serves file after file; one is kept between
+// measures.
 std::mutex spareLock;
 GstElement *spare = nullptr;
 
 GstElement *newRender()
 {
+    registerMidiSynth();
     GstElement *source = element("appsrc", "file");
     GstElement *parse = element("midiparse", nullptr);
-    GstElement *synth = element("fluiddec", "synth");
+    GstElement *synth = element(kMidiSynthFactory, "synth");
     GstElement *sink = element("fakesink", nullptr);
     if (!source || !parse || !synth || !sink) {
         for (GstElement *made : {source, parse, synth, sink})
@@ -61,7 +63,7 @@ GstElement *newRender()
     }
     GstElement *render = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("midi-loudness")));
     // The same synthesiser at the same gain as the one that plays the file.
-    g_object_set(synth, "synth-gain", kMidiSynthGain, nullptr);
+    g_object_set(synth, kMidiSynthGainProperty, kMidiSynthGain, nullptr);
     g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
     GstCaps *caps = gst_caps_new_empty_simple("audio/midi");
     g_object_set(source, "caps", caps, "format", GST_FORMAT_BYTES, nullptr);
@@ -295,7 +297,6 @@ void MidiLoudness::add(GstBuffer *buffer)
         std::lock_guard<std::mutex> guard(lock);
         ebur128_add_frames_float(meter, reinterpret_cast<const float *>(map.data), frames);
         renderedSeconds += double(frames) / kRate;
-        if (renderedSeconds == 0) qCInfo(midiLoudnessLog, "TEMP first render at %lld ms", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
         estimateDue = renderedSeconds >= nextEstimateAt;
         if (estimateDue)
             nextEstimateAt = renderedSeconds + kEstimateStepSeconds;
