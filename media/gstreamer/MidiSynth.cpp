@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,8 @@ struct MidiSynth {
     GstClockTime lastPts;
     guint64 lastFrame;
     bool discont;
+    // Whether the synthesiser has been given an event since it was taken.
+    bool played;
 };
 
 struct MidiSynthClass {
@@ -160,6 +163,7 @@ GstFlowReturn chain(GstPad *, GstObject *parent, GstBuffer *buffer)
         }
     }
     if (result == GST_FLOW_OK) {
+        self->played = true;
         GstMapInfo map;
         if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             play(self->synth, map.data, map.size);
@@ -168,6 +172,24 @@ GstFlowReturn chain(GstPad *, GstObject *parent, GstBuffer *buffer)
     }
     gst_buffer_unref(buffer);
     return result;
+}
+
+// Puts a new synthesiser in the place of the one lent; false when the bank
+// has none to give.
+bool renew(MidiSynth *self)
+{
+    fluid_synth_t *fresh = soundfontbank::take(kDefaultGain);
+    if (!fresh)
+        return false;
+    fluid_synth_t *old;
+    {
+        std::lock_guard<std::mutex> guard(*self->gainLock);
+        fluid_synth_set_gain(fresh, float(self->gain));
+        old = std::exchange(self->synth, fresh);
+    }
+    soundfontbank::giveBack(old);
+    self->played = false;
+    return true;
 }
 
 gboolean sinkEvent(GstPad *pad, GstObject *parent, GstEvent *event)
@@ -182,8 +204,10 @@ gboolean sinkEvent(GstPad *pad, GstObject *parent, GstEvent *event)
         return pushed;
     }
     case GST_EVENT_FLUSH_STOP:
+        // A seek starts on a new synthesiser: a reset one would ring on
+        // with the reverb of the notes before.
         if (self->synth)
-            fluid_synth_system_reset(self->synth);
+            renew(self);
         forget(self);
         break;
     default:
@@ -208,11 +232,17 @@ GstStateChangeReturn changeState(GstElement *element, GstStateChange transition)
         self->synth = synth;
         fluid_synth_set_gain(synth, float(self->gain));
     }
+    // A file replayed, or a render reused, starts on a new synthesiser:
+    // none of what the last play left sounding or set is heard.
+    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && self->played && !renew(self))
+        return GST_STATE_CHANGE_FAILURE;
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
         forget(self);
         self->discont = true;
     }
     const GstStateChangeReturn result = parentClass->change_state(element, transition);
+    if (transition == GST_STATE_CHANGE_READY_TO_NULL)
+        self->played = false;
     if (transition == GST_STATE_CHANGE_READY_TO_NULL ||
         (transition == GST_STATE_CHANGE_NULL_TO_READY && result == GST_STATE_CHANGE_FAILURE)) {
         fluid_synth_t *synth;
@@ -273,6 +303,7 @@ void initInstance(GTypeInstance *instance, gpointer)
     self->gain = kDefaultGain;
     forget(self);
     self->discont = false;
+    self->played = false;
 }
 
 void initClass(gpointer klass, gpointer)
@@ -313,6 +344,7 @@ void registerMidiSynth()
     static std::once_flag once;
     std::call_once(once, [] {
         gst_element_register(nullptr, kMidiSynthFactory, GST_RANK_PRIMARY + 1, midiSynthType());
+        if (getenv("EXPERIMENT_FLUIDDEC")) { GstPluginFeature *f = gst_registry_lookup_feature(gst_registry_get(), kMidiSynthFactory); gst_plugin_feature_set_rank(f, GST_RANK_NONE); return; }
         // Never chosen again: it would load the font anew for every file.
         // Loaded first, since loading its plugin sets its rank afresh.
         if (GstPluginFeature *fluiddec = gst_registry_lookup_feature(gst_registry_get(), "fluiddec")) {

@@ -41,8 +41,10 @@ struct Bank {
     // Owned by the first synthesiser, which loaded it, and added to the
     // others; never unloaded, so no synthesiser outlives it.
     fluid_sfont_t *font = nullptr;
-    std::vector<fluid_synth_t *> idle;
-    int made = 0;
+    // The first synthesiser, which loaded the font and owns it; it plays
+    // nothing.
+    fluid_synth_t *owner = nullptr;
+    int inUse = 0;
 };
 
 // Never freed: synthesisers may still be given back while the process ends.
@@ -124,8 +126,7 @@ void load(Bank &the)
     the.settings = settings;
     if (font) {
         the.font = font;
-        the.idle.push_back(first);
-        the.made = 1;
+        the.owner = first;
     } else if (first) {
         delete_fluid_synth(first);
     }
@@ -141,6 +142,9 @@ void startLoading()
     std::call_once(the.started, [&the] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, toLog, nullptr);
+        // The settings probe no sound output: the synthesisers only render.
+        const char *noDrivers[] = {nullptr};
+        fluid_audio_driver_register(noDrivers);
         std::thread([&the] { load(the); }).detach();
     });
 }
@@ -149,28 +153,22 @@ fluid_synth_t *take(double gain)
 {
     startLoading();
     Bank &the = bank();
-    fluid_synth_t *synth = nullptr;
     {
         std::unique_lock<std::mutex> guard(the.lock);
         the.loaded.wait(guard, [&the] { return the.finished; });
         if (!the.font)
             return nullptr;
-        if (!the.idle.empty()) {
-            synth = the.idle.back();
-            the.idle.pop_back();
-        }
     }
-    if (!synth) {
-        synth = newSynth(the.settings);
-        if (!synth)
-            return nullptr;
-        // The font is read only as it plays; the synthesisers share it.
-        fluid_synth_add_sfont(synth, the.font);
-        std::lock_guard<std::mutex> guard(the.lock);
-        ++the.made;
-        qCInfo(soundFontLog, "%d synthesisers", the.made);
-    }
+    fluid_synth_t *synth = newSynth(the.settings);
+    if (!synth)
+        return nullptr;
+    // Only a new synthesiser starts from the very same state every time
+    // (a reset one keeps its chorus's phase), so a file sounds the same
+    // at every play, and its measure hears it as it plays.
+    fluid_synth_add_sfont(synth, the.font);
     fluid_synth_set_gain(synth, float(gain));
+    std::lock_guard<std::mutex> guard(the.lock);
+    ++the.inUse;
     return synth;
 }
 
@@ -178,18 +176,19 @@ void giveBack(fluid_synth_t *synth)
 {
     if (!synth)
         return;
-    fluid_synth_all_sounds_off(synth, -1);
-    fluid_synth_system_reset(synth);
     Bank &the = bank();
+    // Taken out first: the font outlives every synthesiser that plays it.
+    fluid_synth_remove_sfont(synth, the.font);
+    delete_fluid_synth(synth);
     std::lock_guard<std::mutex> guard(the.lock);
-    the.idle.push_back(synth);
+    --the.inUse;
 }
 
-int synthesiserCount()
+int synthesisersInUse()
 {
     Bank &the = bank();
     std::lock_guard<std::mutex> guard(the.lock);
-    return the.made;
+    return the.inUse;
 }
 
 } // namespace soundfontbank

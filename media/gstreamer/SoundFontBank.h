@@ -6,9 +6,10 @@
 // synthesisers themselves. The font is chosen (SoundFontChoice) and loaded
 // once, on a thread of its own, as soon as the media module starts, so the
 // first MIDI file finds it ready; every synthesiser plays from that one copy
-// of its samples. Synthesisers are handed out and taken back, reset, and
-// kept for the next file: there are never more than were ever in use at
-// once (the file playing, the one joining it, the measures of loudness).
+// of its samples and its instruments. A synthesiser without a font costs
+// about 3 MB and a few milliseconds, so each use has a new one, given back
+// when done: there are only as many as are in use (the file playing, the
+// one joining it, the measures of loudness).
 namespace soundfontbank {
 
 // Starts choosing and loading the font; returns at once. Later calls do
@@ -17,9 +18,9 @@ void startLoading();
 // A synthesiser playing from the font, at the given gain; waits for the
 // load to finish. Null when the machine has no usable soundfont.
 fluid_synth_t *take(double gain);
-// Gives a synthesiser taken back, silenced and reset.
+// Ends a synthesiser taken (null is ignored).
 void giveBack(fluid_synth_t *synth);
-// How many synthesisers exist, in use or kept (for tests and the log).
-int synthesiserCount();
+// How many synthesisers are out (for tests and the log).
+int synthesisersInUse();
 
 } // namespace soundfontbank
