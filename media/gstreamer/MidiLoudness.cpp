@@ -3,6 +3,7 @@
 #include "MidiReader.h"
 #include "MidiRendering.h"
 #include "MidiSynth.h"
+#include "SoundFontBank.h"
 
 #include <QLoggingCategory>
 
@@ -27,9 +28,12 @@ namespace {
 
 // ReplayGain 2.0's reference: a well-mastered track's integrated loudness.
 constexpr double kReferenceLufs = -18.0;
-// A file measured quieter or louder than this is not taken further: a file
-// of near silence is left near silent rather than raised into its reverb.
-constexpr double kLargestChangeDb = 24.0;
+// A file measured quieter than this is not raised further: a file of near
+// silence is left near silent rather than raised into its reverb. A loud
+// one is brought down as far as it takes (sixteen parts of full chords on a
+// large font render near +9 LUFS).
+constexpr double kLargestRaiseDb = 24.0;
+constexpr double kLargestCutDb = 48.0;
 // What the synthesiser writes, whatever the file.
 constexpr unsigned kRate = 44100;
 constexpr unsigned kChannels = 2;
@@ -164,6 +168,10 @@ GstPad *renderedPad(GstElement *render)
 
 std::shared_ptr<MidiLoudness> MidiLoudness::measure(GBytes *file)
 {
+    // The time the first sound waits for an estimate counts from when the
+    // render can begin: the very first file may come before the font is in.
+    if (!soundfontbank::waitUntilLoaded())
+        return nullptr;
     ebur128_state *meter = ebur128_init(kChannels, kRate, EBUR128_MODE_I);
     GstElement *render = meter ? takeRender() : nullptr;
     if (!render) {
@@ -311,7 +319,7 @@ void MidiLoudness::publish(bool finished)
     std::lock_guard<std::mutex> guard(lock);
     double lufs = -HUGE_VAL;
     if (ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
-        const double changeDb = std::clamp(kReferenceLufs - lufs, -kLargestChangeDb, kLargestChangeDb);
+        const double changeDb = std::clamp(kReferenceLufs - lufs, -kLargestCutDb, kLargestRaiseDb);
         gainNow.store(float(std::pow(10.0, changeDb / 20.0)), std::memory_order_relaxed);
     }
     measuredNow.store(renderedSeconds, std::memory_order_relaxed);

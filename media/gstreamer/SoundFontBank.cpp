@@ -149,16 +149,20 @@ void startLoading()
     });
 }
 
-fluid_synth_t *take(double gain)
+bool waitUntilLoaded()
 {
     startLoading();
     Bank &the = bank();
-    {
-        std::unique_lock<std::mutex> guard(the.lock);
-        the.loaded.wait(guard, [&the] { return the.finished; });
-        if (!the.font)
-            return nullptr;
-    }
+    std::unique_lock<std::mutex> guard(the.lock);
+    the.loaded.wait(guard, [&the] { return the.finished; });
+    return the.font != nullptr;
+}
+
+fluid_synth_t *take(double gain)
+{
+    if (!waitUntilLoaded())
+        return nullptr;
+    Bank &the = bank();
     fluid_synth_t *synth = newSynth(the.settings);
     if (!synth)
         return nullptr;

@@ -15,6 +15,8 @@ namespace soundfontbank {
 // Starts choosing and loading the font; returns at once. Later calls do
 // nothing.
 void startLoading();
+// Waits until the font is loaded, or known to be missing; true when loaded.
+bool waitUntilLoaded();
 // A synthesiser playing from the font, at the given gain; waits for the
 // load to finish. Null when the machine has no usable soundfont.
 fluid_synth_t *take(double gain);
