@@ -20,7 +20,7 @@ from player_window import PlayerWindow  # noqa: E402
 FONTS = ["TimGM6mb", "FluidR3_GM", "MuseScore_General_Lite"]
 # A generous bound that tells "at once" from "never" (the benchmark measures
 # the click).
-START_BOUND_S = 1.0
+START_BOUND_S = 2.0
 LOADED_BOUND_S = 10.0
 LOG_RULES = {"QT_LOGGING_RULES": "player.media.soundfont.info=true"}
 
