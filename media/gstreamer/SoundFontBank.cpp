@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -184,6 +185,10 @@ void giveBack(fluid_synth_t *synth)
     // Taken out first: the font outlives every synthesiser that plays it.
     fluid_synth_remove_sfont(synth, the.font);
     delete_fluid_synth(synth);
+    // Each synthesiser is made on whichever streaming thread readies its
+    // element, in that thread's malloc arena; what it leaves free there is
+    // handed back, else every arena keeps a few megabytes per file.
+    malloc_trim(0);
     std::lock_guard<std::mutex> guard(the.lock);
     --the.inUse;
 }
