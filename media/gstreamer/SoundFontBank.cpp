@@ -30,8 +30,8 @@ constexpr double kRate = 44100;
 constexpr int kPolyphony = 256;
 // fluidsynth decodes and checks a font's samples on one thread per core;
 // its helpers live as long as the thread that loads, which ends with the
-// load. A few are as quick as all of them on these fonts.
-constexpr int kLoadingThreads = 4;
+// load. Eight load MuseScore General Lite (an SF3) about as fast as 14.
+constexpr int kLoadingThreads = 8;
 
 struct Bank {
     std::once_flag started;
