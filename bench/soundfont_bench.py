@@ -11,7 +11,8 @@ whose default-GM.sf3 is the font).
 Reported per font: the first click once the window shows (the font still
 loading, at a cold start), the median of later clicks, RSS above the start
 after the run (the start: the window shown and the font loaded) and at its
-peak, the most threads; gst-play-1.0's RSS and threads playing MIDI, and its
+peak, RSS after the run above the moment the window showed (the font's load
+included), the most threads; gst-play-1.0's RSS and threads playing MIDI, and its
 cost of one synthesiser (MIDI minus WAV).
 """
 
@@ -107,6 +108,7 @@ def player_figures(build, font, files, clicks):
         write_files(folder, files)
         program = session.run([os.path.join(build, "player")], cwd=folder, name="player", env=LOG_RULES)
         player = PlayerWindow.attach(session, program)
+        shown_rss = status_of(program.pid)[0]
         # At once, as a user who clicks as soon as the window shows.
         first = click_to_sound(session, player, 0)
         wait_until(lambda: loaded(program), 10, "the font to load")
@@ -127,6 +129,7 @@ def player_figures(build, font, files, clicks):
             "first_click_ms": first,
             "click_ms": statistics.median(later),
             "rss_after_mb": during[-1][1] - start_rss,
+            "rss_over_shown_mb": during[-1][1] - shown_rss,
             "rss_peak_mb": max(rss for _, rss, _ in during) - start_rss,
             "threads_most": max(threads for _, _, threads in during),
             "start_rss_mb": start_rss,
@@ -173,13 +176,14 @@ def main():
             parser.error(f"unknown font {font}")
     results = measure(os.path.abspath(args.build), fonts, args.files, args.clicks)
     print(f"| soundfont | first click, cold start | click to sound | RSS after {args.files} files, "
-          f"above the start (peak) | threads, most | gst-play-1.0: one synthesiser (MIDI RSS - WAV RSS) "
-          f"| RSS goal: synthesiser + 40 MB | gst-play-1.0 threads |")
-    print("|---|---|---|---|---|---|---|---|")
+          f"above the start (peak) | the same, above the window shown | threads, most | gst-play-1.0: one "
+          f"synthesiser (MIDI RSS - WAV RSS) | RSS goal: synthesiser + 40 MB | gst-play-1.0 threads |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for font, result in results.items():
         player, gst = result["player"], result["gst_play"]
         print(f"| {font} | {player['first_click_ms']:.0f} ms | {player['click_ms']:.0f} ms | "
-              f"+{player['rss_after_mb']:.0f} MB (+{player['rss_peak_mb']:.0f} MB) | {player['threads_most']} | "
+              f"+{player['rss_after_mb']:.0f} MB (+{player['rss_peak_mb']:.0f} MB) | "
+              f"+{player['rss_over_shown_mb']:.0f} MB | {player['threads_most']} | "
               f"+{gst['synth_cost_mb']:.0f} MB ({gst['midi_rss_mb']:.0f} - {gst['wav_rss_mb']:.0f}) | "
               f"<= +{gst['synth_cost_mb'] + 40:.0f} MB | {gst['midi_threads']} |")
 
