@@ -226,6 +226,7 @@ TEST(LongRun, MidiFilesShareOneSoundFontAndBoundedThreads)
     // measures kept and a render kept for the next.
     constexpr int kMostSynthesisers = 8;
     const int files = std::min(fileCount(), kMidiFiles);
+    ASSERT_GT(files, kMidiSettledAt);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QStringList expected;
@@ -267,7 +268,9 @@ TEST(LongRun, MidiFilesShareOneSoundFontAndBoundedThreads)
         }
         EXPECT_LE(mostThreads, kMostThreads);
         EXPECT_LE(mostSynthesisers, kMostSynthesisers);
-        if (files >= kMidiFiles) {
+        // A leak checker (which asks for a shorter run) holds freed memory
+        // back in its own allocator: memory is weighed only without one.
+        if (!qEnvironmentVariableIsSet("LONG_RUN_FILES")) {
             ASSERT_TRUE(device->samples.contains(kMidiSettledAt) && device->samples.contains(files));
             const long growthKb = device->samples.at(files).residentKb - device->samples.at(kMidiSettledAt).residentKb;
             std::printf("  growth from MIDI file %d to %d: %+ld kB\n", kMidiSettledAt, files, growthKb);
