@@ -44,7 +44,7 @@ void onElementAdded(GstBin *, GstBin *holder, GstElement *element, gpointer push
     if (!factory)
         return;
     const char *factoryName = GST_OBJECT_NAME(factory);
-    if ((std::strcmp(factoryName, kMidiSynthFactory) == 0 || std::strcmp(factoryName, "fluiddec") == 0)) {
+    if (std::strcmp(factoryName, kMidiSynthFactory) == 0) {
         fixMidiRendering(element, holder);
         return;
     }

@@ -344,7 +344,6 @@ void registerMidiSynth()
     static std::once_flag once;
     std::call_once(once, [] {
         gst_element_register(nullptr, kMidiSynthFactory, GST_RANK_PRIMARY + 1, midiSynthType());
-        if (getenv("EXPERIMENT_FLUIDDEC")) { GstPluginFeature *f = gst_registry_lookup_feature(gst_registry_get(), kMidiSynthFactory); gst_plugin_feature_set_rank(f, GST_RANK_NONE); return; }
         // Never chosen again: it would load the font anew for every file.
         // Loaded first, since loading its plugin sets its rank afresh.
         if (GstPluginFeature *fluiddec = gst_registry_lookup_feature(gst_registry_get(), "fluiddec")) {
