@@ -104,24 +104,29 @@ void load(Bank &the)
         fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
         first = newSynth(settings);
     }
-    const std::optional<SoundFontChoice> choice = chooseSoundFont(dataFolders());
-    if (!choice)
+    // The system's font, or the next where it will not load (a link to a
+    // damaged file, say).
+    const std::vector<SoundFontChoice> candidates = soundFontCandidates(dataFolders());
+    if (candidates.empty())
         qCInfo(soundFontLog, "no General MIDI soundfont in the data folders");
-    if (first && choice) {
+    if (first && !candidates.empty())
         limitLoadingThreads();
-        const int id = fluid_synth_sfload(first, choice->path.c_str(), TRUE);
+    for (const SoundFontChoice &choice : candidates) {
+        if (!first || font)
+            break;
+        const int id = fluid_synth_sfload(first, choice.path.c_str(), TRUE);
         font = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(first, id);
         const auto tookMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
         if (font) {
-            gchar *resolved = realpath(choice->path.c_str(), nullptr);
+            gchar *resolved = realpath(choice.path.c_str(), nullptr);
             qCInfo(soundFontLog, "MIDI plays with %s (%s, %s), loaded in %lld ms", resolved ? resolved : "?",
-                   choice->path.c_str(), choice->reason.c_str(), static_cast<long long>(tookMs));
+                   choice.path.c_str(), choice.reason.c_str(), static_cast<long long>(tookMs));
             free(resolved);
+        } else {
+            qCWarning(soundFontLog, "the soundfont %s (%s) could not be loaded", choice.path.c_str(),
+                      choice.reason.c_str());
         }
-        else
-            qCWarning(soundFontLog, "the soundfont %s (%s) could not be loaded", choice->path.c_str(),
-                      choice->reason.c_str());
     }
     std::lock_guard<std::mutex> guard(the.lock);
     the.settings = settings;

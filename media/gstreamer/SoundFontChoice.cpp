@@ -45,17 +45,26 @@ std::optional<fs::path> anyIn(const fs::path &folder)
 
 } // namespace
 
-std::optional<SoundFontChoice> chooseSoundFont(const std::vector<std::string> &dataFolders)
+std::vector<SoundFontChoice> soundFontCandidates(const std::vector<std::string> &dataFolders)
 {
+    std::vector<SoundFontChoice> found;
     for (const std::string &folder : dataFolders)
         for (const char *alternative : {"sounds/sf3/default-GM.sf3", "sounds/sf2/default-GM.sf2"})
             if (const fs::path path = fs::path(folder) / alternative; usable(path))
-                return SoundFontChoice{path.string(), fs::path(alternative).filename().string() + " in " + folder};
+                found.push_back({path.string(), fs::path(alternative).filename().string() + " in " + folder});
     for (const std::string &folder : dataFolders)
         if (const fs::path path = fs::path(folder) / kPackagedSoundFont; usable(path))
-            return SoundFontChoice{path.string(), "the packaged font in " + folder};
+            found.push_back({path.string(), "the packaged font in " + folder});
     for (const std::string &folder : dataFolders)
         if (const std::optional<fs::path> path = anyIn(folder))
-            return SoundFontChoice{path->string(), "the first font by name in " + folder};
-    return std::nullopt;
+            found.push_back({path->string(), "the first font by name in " + folder});
+    return found;
+}
+
+std::optional<SoundFontChoice> chooseSoundFont(const std::vector<std::string> &dataFolders)
+{
+    std::vector<SoundFontChoice> found = soundFontCandidates(dataFolders);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
 }

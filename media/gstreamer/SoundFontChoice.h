@@ -19,3 +19,5 @@ struct SoundFontChoice {
 inline constexpr const char *kPackagedSoundFont = "sounds/sf2/TimGM6mb.sf2";
 
 std::optional<SoundFontChoice> chooseSoundFont(const std::vector<std::string> &dataFolders);
+// Every font in that order, for when the first will not load.
+std::vector<SoundFontChoice> soundFontCandidates(const std::vector<std::string> &dataFolders);
