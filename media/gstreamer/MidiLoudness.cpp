@@ -42,6 +42,16 @@ constexpr unsigned kChannels = 2;
 constexpr double kFirstEstimateSeconds = 30.0;
 constexpr double kEstimateStepSeconds = 0.5;
 
+// The window of momentary loudness, and of the gate's blocks.
+constexpr double kMomentarySeconds = 0.4;
+
+// The linear gain that brings a loudness to the reference.
+float gainFor(double lufs)
+{
+    const double changeDb = std::clamp(kReferenceLufs - lufs, -kLargestCutDb, kLargestRaiseDb);
+    return float(std::pow(10.0, changeDb / 20.0));
+}
+
 GstElement *element(const char *factory, const char *name)
 {
     return gst_element_factory_make(factory, name);
@@ -318,10 +328,8 @@ void MidiLoudness::publish(bool finished)
 {
     std::lock_guard<std::mutex> guard(lock);
     double lufs = -HUGE_VAL;
-    if (ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
-        const double changeDb = std::clamp(kReferenceLufs - lufs, -kLargestCutDb, kLargestRaiseDb);
-        gainNow.store(float(std::pow(10.0, changeDb / 20.0)), std::memory_order_relaxed);
-    }
+    if (ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
+        gainNow.store(gainFor(lufs), std::memory_order_relaxed);
     measuredNow.store(renderedSeconds, std::memory_order_relaxed);
     if (finished && !done.exchange(true))
         qCInfo(midiLoudnessLog, "whole file measured: %.1f s at %.2f LUFS in %lld ms", renderedSeconds, lufs,
@@ -338,6 +346,18 @@ void MidiLoudness::waitForFirstEstimate(std::chrono::milliseconds budget)
 {
     std::unique_lock<std::mutex> guard(lock);
     estimated.wait_until(guard, began + budget, [this] { return firstEstimate; });
+    // On a busy machine the render may not have reached its first gated
+    // block (0.4 s) by now: the sound then starts from the loudness of what
+    // is rendered, taken over the block it partly fills, not at unity (a
+    // dense file on a large font would be heard 20 dB too loud at first).
+    double lufs = -HUGE_VAL;
+    if (!firstEstimate && renderedSeconds > 0 &&
+        (ebur128_loudness_global(meter, &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs)) &&
+        ebur128_loudness_momentary(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
+        if (renderedSeconds < kMomentarySeconds)
+            lufs += 10.0 * std::log10(kMomentarySeconds / renderedSeconds);
+        gainNow.store(gainFor(lufs), std::memory_order_relaxed);
+    }
     qCInfo(midiLoudnessLog, "first sound %lld ms after the measure began, %.1f s measured, gain %.2f dB",
            static_cast<long long>(
                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
