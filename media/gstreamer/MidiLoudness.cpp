@@ -350,13 +350,17 @@ void MidiLoudness::waitForFirstEstimate(std::chrono::milliseconds budget)
     // block (0.4 s) by now: the sound then starts from the loudness of what
     // is rendered, taken over the block it partly fills, not at unity (a
     // dense file on a large font would be heard 20 dB too loud at first).
+    // Estimates are published every half second of the file, so what is
+    // rendered since the last one is taken in here too.
     double lufs = -HUGE_VAL;
-    if (!firstEstimate && renderedSeconds > 0 &&
-        (ebur128_loudness_global(meter, &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs)) &&
-        ebur128_loudness_momentary(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
-        if (renderedSeconds < kMomentarySeconds)
-            lufs += 10.0 * std::log10(kMomentarySeconds / renderedSeconds);
-        gainNow.store(gainFor(lufs), std::memory_order_relaxed);
+    if (!firstEstimate && renderedSeconds > 0) {
+        if (ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
+            gainNow.store(gainFor(lufs), std::memory_order_relaxed);
+        } else if (ebur128_loudness_momentary(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
+            if (renderedSeconds < kMomentarySeconds)
+                lufs += 10.0 * std::log10(kMomentarySeconds / renderedSeconds);
+            gainNow.store(gainFor(lufs), std::memory_order_relaxed);
+        }
     }
     qCInfo(midiLoudnessLog, "first sound %lld ms after the measure began, %.1f s measured, gain %.2f dB",
            static_cast<long long>(
