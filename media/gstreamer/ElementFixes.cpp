@@ -2,6 +2,7 @@
 
 #include "MidiRendering.h"
 #include "MidiSeek.h"
+#include "MidiSynth.h"
 #include "Sinks.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ void onElementAdded(GstBin *, GstBin *holder, GstElement *element, gpointer push
     if (!factory)
         return;
     const char *factoryName = GST_OBJECT_NAME(factory);
-    if (std::strcmp(factoryName, "fluiddec") == 0) {
+    if (std::strcmp(factoryName, kMidiSynthFactory) == 0) {
         fixMidiRendering(element, holder);
         strikeHeldNotesAtSeekTarget(element);
         return;

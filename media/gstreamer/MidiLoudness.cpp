@@ -2,6 +2,8 @@
 
 #include "MidiReader.h"
 #include "MidiRendering.h"
+#include "MidiSynth.h"
+#include "SoundFontBank.h"
 
 #include <QLoggingCategory>
 
@@ -26,9 +28,12 @@ namespace {
 
 // ReplayGain 2.0's reference: a well-mastered track's integrated loudness.
 constexpr double kReferenceLufs = -18.0;
-// A file measured quieter or louder than this is not taken further: a file
-// of near silence is left near silent rather than raised into its reverb.
-constexpr double kLargestChangeDb = 24.0;
+// A file measured quieter than this is not raised further: a file of near
+// silence is left near silent rather than raised into its reverb. A loud
+// one is brought down as far as it takes (sixteen parts of full chords on a
+// large font render near +9 LUFS).
+constexpr double kLargestRaiseDb = 24.0;
+constexpr double kLargestCutDb = 48.0;
 // What the synthesiser writes, whatever the file.
 constexpr unsigned kRate = 44100;
 constexpr unsigned kChannels = 2;
@@ -37,21 +42,32 @@ constexpr unsigned kChannels = 2;
 constexpr double kFirstEstimateSeconds = 30.0;
 constexpr double kEstimateStepSeconds = 0.5;
 
+// The window of momentary loudness, and of the gate's blocks.
+constexpr double kMomentarySeconds = 0.4;
+
+// The linear gain that brings a loudness to the reference.
+float gainFor(double lufs)
+{
+    const double changeDb = std::clamp(kReferenceLufs - lufs, -kLargestCutDb, kLargestRaiseDb);
+    return float(std::pow(10.0, changeDb / 20.0));
+}
+
 GstElement *element(const char *factory, const char *name)
 {
     return gst_element_factory_make(factory, name);
 }
 
-// A render readied once (its synthesiser loads the soundfont, a few tens of
-// milliseconds) serves file after file; one is kept between measures.
+// A render readied once serves file after file; one is kept between
+// measures.
 std::mutex spareLock;
 GstElement *spare = nullptr;
 
 GstElement *newRender()
 {
+    registerMidiSynth();
     GstElement *source = element("appsrc", "file");
     GstElement *parse = element("midiparse", nullptr);
-    GstElement *synth = element("fluiddec", "synth");
+    GstElement *synth = element(kMidiSynthFactory, "synth");
     GstElement *sink = element("fakesink", nullptr);
     if (!source || !parse || !synth || !sink) {
         for (GstElement *made : {source, parse, synth, sink})
@@ -61,7 +77,7 @@ GstElement *newRender()
     }
     GstElement *render = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("midi-loudness")));
     // The same synthesiser at the same gain as the one that plays the file.
-    g_object_set(synth, "synth-gain", kMidiSynthGain, nullptr);
+    g_object_set(synth, kMidiSynthGainProperty, kMidiSynthGain, nullptr);
     g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
     GstCaps *caps = gst_caps_new_empty_simple("audio/midi");
     g_object_set(source, "caps", caps, "format", GST_FORMAT_BYTES, nullptr);
@@ -162,6 +178,10 @@ GstPad *renderedPad(GstElement *render)
 
 std::shared_ptr<MidiLoudness> MidiLoudness::measure(GBytes *file)
 {
+    // The time the first sound waits for an estimate counts from when the
+    // render can begin: the very first file may come before the font is in.
+    if (!soundfontbank::waitUntilLoaded())
+        return nullptr;
     ebur128_state *meter = ebur128_init(kChannels, kRate, EBUR128_MODE_I);
     GstElement *render = meter ? takeRender() : nullptr;
     if (!render) {
@@ -295,7 +315,6 @@ void MidiLoudness::add(GstBuffer *buffer)
         std::lock_guard<std::mutex> guard(lock);
         ebur128_add_frames_float(meter, reinterpret_cast<const float *>(map.data), frames);
         renderedSeconds += double(frames) / kRate;
-        if (renderedSeconds == 0) qCInfo(midiLoudnessLog, "TEMP first render at %lld ms", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
         estimateDue = renderedSeconds >= nextEstimateAt;
         if (estimateDue)
             nextEstimateAt = renderedSeconds + kEstimateStepSeconds;
@@ -309,10 +328,8 @@ void MidiLoudness::publish(bool finished)
 {
     std::lock_guard<std::mutex> guard(lock);
     double lufs = -HUGE_VAL;
-    if (ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
-        const double changeDb = std::clamp(kReferenceLufs - lufs, -kLargestChangeDb, kLargestChangeDb);
-        gainNow.store(float(std::pow(10.0, changeDb / 20.0)), std::memory_order_relaxed);
-    }
+    if (ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
+        gainNow.store(gainFor(lufs), std::memory_order_relaxed);
     if (finished && !done.exchange(true))
         qCInfo(midiLoudnessLog, "whole file measured: %.1f s at %.2f LUFS in %lld ms", renderedSeconds, lufs,
                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -328,6 +345,22 @@ void MidiLoudness::waitForFirstEstimate(std::chrono::milliseconds budget)
 {
     std::unique_lock<std::mutex> guard(lock);
     estimated.wait_until(guard, began + budget, [this] { return firstEstimate; });
+    // On a busy machine the render may not have reached its first gated
+    // block (0.4 s) by now: the sound then starts from the loudness of what
+    // is rendered, taken over the block it partly fills, not at unity (a
+    // dense file on a large font would be heard 20 dB too loud at first).
+    // Estimates are published every half second of the file, so what is
+    // rendered since the last one is taken in here too.
+    double lufs = -HUGE_VAL;
+    if (!firstEstimate && renderedSeconds > 0) {
+        if (ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
+            gainNow.store(gainFor(lufs), std::memory_order_relaxed);
+        } else if (ebur128_loudness_momentary(meter, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) {
+            if (renderedSeconds < kMomentarySeconds)
+                lufs += 10.0 * std::log10(kMomentarySeconds / renderedSeconds);
+            gainNow.store(gainFor(lufs), std::memory_order_relaxed);
+        }
+    }
     qCInfo(midiLoudnessLog, "first sound %lld ms after the measure began, %.1f s measured, gain %.2f dB",
            static_cast<long long>(
                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)

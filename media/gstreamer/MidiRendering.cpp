@@ -1,6 +1,7 @@
 #include "MidiRendering.h"
 
 #include "MidiLoudness.h"
+#include "MidiSynth.h"
 
 #include <algorithm>
 #include <atomic>
@@ -241,11 +242,11 @@ void measureMidiLoudnessAhead(const QByteArray &path)
     MidiLoudness::measureAhead(path);
 }
 
-void fixMidiRendering(GstElement *fluiddec, GstBin *decoder)
+void fixMidiRendering(GstElement *synth, GstBin *decoder)
 {
-    g_object_set(fluiddec, "synth-gain", kMidiSynthGain, nullptr);
-    GstPad *sink = gst_element_get_static_pad(fluiddec, "sink");
-    GstPad *src = gst_element_get_static_pad(fluiddec, "src");
+    g_object_set(synth, kMidiSynthGainProperty, kMidiSynthGain, nullptr);
+    GstPad *sink = gst_element_get_static_pad(synth, "sink");
+    GstPad *src = gst_element_get_static_pad(synth, "src");
     if (!sink || !src) {
         if (sink)
             gst_object_unref(sink);

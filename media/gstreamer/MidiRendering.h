@@ -6,9 +6,9 @@
 
 // How MIDI sounds: each file at a measured loudness, a limiter that keeps
 // the rare full chord from clipping, and the ring-out of the last notes.
-// Applied to each fluiddec as playbin adds it to decoder, whose MIDI parser
+// Applied to each synthesiser as playbin adds it to decoder, whose MIDI parser
 // was handed to keepMidiFile first.
-void fixMidiRendering(GstElement *fluiddec, GstBin *decoder);
+void fixMidiRendering(GstElement *synth, GstBin *decoder);
 // Begins measuring the MIDI file that is to play next (any other path is
 // left alone), so it is heard at its loudness from its first note.
 void measureMidiLoudnessAhead(const QByteArray &path);

@@ -46,7 +46,7 @@ __all__ = [
     "Session", "XServer", "SoundServer", "sound_server_named", "SessionBus", "Recording", "Started", "WaitTimeout",
     "wait_until", "is_alive", "proc_state", "cpu_seconds_of", "artifacts_dir", "build_path",
     "Segment", "Tone", "describe", "find_segments", "find_tones", "gaps",
-    "sound_analysis", "x_window", "RATE", "CHANNELS",
+    "sound_analysis", "x_window", "RATE", "CHANNELS", "SOUNDFONTS",
 ]
 
 RATE = 44100
@@ -499,16 +499,46 @@ class Recording:
         stream.close()
 
 
-class Session:
-    """One test's private display, sound server, recordings and programs."""
+# The General MIDI soundfonts tests are written for, and the Debian package
+# that installs each (scripts/packages-test.txt names them all).
+SOUNDFONTS = {
+    "TimGM6mb": ("/usr/share/sounds/sf2/TimGM6mb.sf2", "timgm6mb-soundfont"),
+    "FluidR3_GM": ("/usr/share/sounds/sf2/FluidR3_GM.sf2", "fluid-soundfont-gm"),
+    "MuseScore_General_Lite": ("/usr/share/sounds/sf3/MuseScore_General_Lite.sf3",
+                               "musescore-general-soundfont-small"),
+}
 
-    def __init__(self, name, display=True, sound=True, bus=False, server=None, keeper_latency_ms=10):
+
+def soundfont_data_dir(parent, soundfont):
+    """A data folder whose General MIDI soundfont is the one named, as Debian's
+    default-GM alternative names the system's; placed first in XDG_DATA_DIRS
+    it is the program's, whatever else the machine has installed."""
+    path, package = SOUNDFONTS[soundfont]
+    if not os.path.isfile(path):
+        raise RuntimeError(f"the soundfont {path} is missing: install {package}")
+    data = os.path.join(parent, "soundfont-data")
+    os.makedirs(os.path.join(data, "sounds", "sf3"), exist_ok=True)
+    os.symlink(path, os.path.join(data, "sounds", "sf3", "default-GM.sf3"))
+    return data
+
+
+class Session:
+    """One test's private display, sound server, recordings and programs.
+
+    The programs play MIDI with the soundfont named (TimGM6mb unless told;
+    None leaves the machine's own), so what a test hears does not depend on
+    which fonts the machine has."""
+
+    def __init__(self, name, display=True, sound=True, bus=False, server=None, keeper_latency_ms=10,
+                 soundfont="TimGM6mb"):
         self.server_class = sound_server_named(server)
         self.keeper_latency_ms = keeper_latency_ms
         # The artifacts of a test run on each server are kept apart.
         if self.server_class is not SoundServer:
             name = f"{name}-{self.server_class.NAME}"
         self.name = name
+        self.soundfont = soundfont
+        self.soundfont_data = None
         self.want_display = display
         self.want_sound = sound
         self.want_bus = bus
@@ -525,6 +555,8 @@ class Session:
         self.private_dir = tempfile.mkdtemp(prefix="player-e2e-")
         os.chmod(self.private_dir, 0o700)
         try:
+            if self.soundfont:
+                self.soundfont_data = soundfont_data_dir(self.private_dir, self.soundfont)
             if self.want_display:
                 self.x = XServer(self.private_dir, self.artifacts)
             if self.want_sound:
@@ -564,6 +596,11 @@ class Session:
             env["XDG_RUNTIME_DIR"] = runtime_dir
         if self.bus:
             env.update(self.bus.env())
+        if self.soundfont_data:
+            system = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+            env["XDG_DATA_DIRS"] = f"{self.soundfont_data}:{system}"
+            # The user's own data folder comes first; the session's is empty.
+            env["XDG_DATA_HOME"] = os.path.join(self.private_dir, "data-home")
         # A value of None takes the variable away.
         for key, value in (extra or {}).items():
             if value is None:

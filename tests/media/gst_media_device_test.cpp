@@ -635,4 +635,39 @@ TEST(MidiWithoutSoundFont, SaysWhichPackageToInstall)
     EXPECT_TRUE(child.readAllStandardError().contains("timgm6mb-soundfont"));
 }
 
+// A child process whose data folders name a damaged file as the system's
+// soundfont (its SF3 alternative), and the packaged font as the SF2 one:
+// MIDI plays with the next font that loads.
+TEST(MidiWithDamagedSoundFont, PlaysWithTheNextFont)
+{
+    if (qEnvironmentVariableIsSet("DEVICE_TEST_MIDI_CHILD")) {
+        GstMediaDevice device(kRealTimeSinks);
+        const QString error = openFailure(device, qEnvironmentVariable("DEVICE_TEST_MIDI_CHILD"));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_GT(device.lengthMs(), 0);
+        return;
+    }
+    const QString packaged = QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    ASSERT_TRUE(QFile::exists(packaged)) << "install timgm6mb-soundfont";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tune.mid"));
+    writeMidi(file, {{60, 300}});
+    const QDir data(dir.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(data.mkpath(QStringLiteral("sounds/sf3")) && data.mkpath(QStringLiteral("sounds/sf2")));
+    QFile damaged(data.filePath(QStringLiteral("sounds/sf3/default-GM.sf3")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write("RIFF, but no soundfont") > 0);
+    damaged.close();
+    ASSERT_TRUE(QFile::link(packaged, data.filePath(QStringLiteral("sounds/sf2/default-GM.sf2"))));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DEVICE_TEST_MIDI_CHILD"), file);
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), data.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("none")));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MidiWithDamagedSoundFont.PlaysWithTheNextFont")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "GstMediaDevice.h"
 #include "PlayerWindow.h"
 #include "QtPrinters.h"
+#include "SoundFontBank.h"
 #include "SpeedButton.h"
 #include "TestMedia.h"
 
@@ -24,6 +25,7 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 using namespace testmedia;
@@ -36,16 +38,19 @@ constexpr int kFiles = 500;
 constexpr int kSettledAt = 50;
 constexpr long kAllowedGrowthKb = 2048;
 
-long residentKb()
+// A figure of /proc/self/status, such as "VmRSS:" (in kB) or "Threads:".
+long statusFigure(const char *name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name))
+            return line.mid(int(std::strlen(name))).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+long residentKb() { return statusFigure("VmRSS:"); }
 
 // Files the pipeline may hold open for a moment at a file's end (the next
 // file read ahead).
@@ -67,6 +72,8 @@ int openDescriptors()
 struct Sample {
     long residentKb;
     int descriptors;
+    long threads;
+    int synthesisers;
 };
 
 // The real device, passed through, noting what was opened, what ended and
@@ -125,7 +132,8 @@ public:
         ended << opened.last();
         if (qEnvironmentVariableIsSet("LONG_RUN_TRACE"))
             std::printf("ended %lld ms after open\n", clock.elapsed());
-        samples[int(ended.size())] = {residentKb(), openDescriptors()};
+        samples[int(ended.size())] = {residentKb(), openDescriptors(), statusFigure("Threads:"),
+                                      soundfontbank::synthesisersInUse()};
     }
     mutable std::map<int, Sample> samples; // by the number of files ended
 private:
@@ -203,6 +211,75 @@ TEST(LongRun, FiveHundredFilesPlayOnceInOrderWithoutGrowing)
             // A leak grows with every file; at the moment of either reading
             // the file that follows may already be open, or not yet.
             EXPECT_LE(last.descriptors, settled.descriptors + kMomentaryDescriptors);
+        }
+        std::fflush(stdout);
+    }
+    ErrorBox::setPresenter({});
+    QDir::setCurrent(previousDirectory);
+}
+
+// However many MIDI files play, each measured ahead and joined to the one
+// before, the process keeps one soundfont, a few synthesisers and a bounded
+// number of threads (fluidsynth's loading helpers kept by GStreamer's pooled
+// threads once grew these by 14 a file), and its memory stays flat.
+TEST(LongRun, MidiFilesShareOneSoundFontAndBoundedThreads)
+{
+    constexpr int kMidiFiles = 60;
+    constexpr int kMidiSettledAt = 20;
+    constexpr long kMostThreads = 40;
+    // The file playing, the one joining it, an engine winding up, the three
+    // measures kept and a render kept for the next.
+    constexpr int kMostSynthesisers = 8;
+    const int files = std::min(fileCount(), kMidiFiles);
+    ASSERT_GT(files, kMidiSettledAt);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList expected;
+    for (int i = 0; i < files; ++i) {
+        const QString path = folder.filePath(QStringLiteral("run_%1.mid").arg(i, 3, 10, QLatin1Char('0')));
+        writeMidi(path, {{48 + i % 36, 40}, {60 + i % 24, 40}});
+        expected << path;
+    }
+    const QString previousDirectory = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QStringList shownErrors;
+    ErrorBox::setPresenter([&](const QString &text) { shownErrors << text; });
+    auto noting = std::make_unique<NotingDevice>(
+        MediaSinks{QStringLiteral("fakesink sync=true"), QStringLiteral("fakesink sync=true")});
+    NotingDevice *device = noting.get();
+    {
+        PlayerWindow form(std::move(noting));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(waitForListingOf(*form.controls().fileList));
+        FileList *list = form.controls().fileList;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->QListView::model()->index(0, 0)).center());
+        // Each file rings out for at most a second.
+        QDeadlineTimer deadline(qint64(files) * 3000 + 10000);
+        while (device->ended.size() < files && !deadline.hasExpired() && shownErrors.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QTest::qWait(300);
+        EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(device->ended, expected) << "every file played to its end";
+        long mostThreads = 0;
+        int mostSynthesisers = 0;
+        for (const auto &[at, sample] : device->samples) {
+            mostThreads = std::max(mostThreads, sample.threads);
+            mostSynthesisers = std::max(mostSynthesisers, sample.synthesisers);
+            if (at == 1 || at % 20 == 0)
+                std::printf("  after MIDI file %3d: VmRSS %6ld kB, %ld threads, %d synthesisers\n", at,
+                            sample.residentKb, sample.threads, sample.synthesisers);
+        }
+        EXPECT_LE(mostThreads, kMostThreads);
+        EXPECT_LE(mostSynthesisers, kMostSynthesisers);
+        // A leak checker (which asks for a shorter run) holds freed memory
+        // back in its own allocator: memory is weighed only without one.
+        if (!qEnvironmentVariableIsSet("LONG_RUN_FILES")) {
+            ASSERT_TRUE(device->samples.contains(kMidiSettledAt) && device->samples.contains(files));
+            const long growthKb = device->samples.at(files).residentKb - device->samples.at(kMidiSettledAt).residentKb;
+            std::printf("  growth from MIDI file %d to %d: %+ld kB\n", kMidiSettledAt, files, growthKb);
+            EXPECT_LE(growthKb, 4 * kAllowedGrowthKb);
         }
         std::fflush(stdout);
     }

@@ -47,7 +47,7 @@ echo "built $(basename "$deb")"
 # shlibdeps must have found the libraries, and the run-time plugins are named.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libgstreamer1.0-0 gstreamer1.0-plugins-good gstreamer1.0-libav \
+for needed in libqt6widgets6 libgstreamer1.0-0 libfluidsynth3 gstreamer1.0-plugins-good gstreamer1.0-libav \
   timgm6mb-soundfont qt6-qpa-plugins qt6-wayland qt6-base-abi; do
   grep -qE "(^|, |\| )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
