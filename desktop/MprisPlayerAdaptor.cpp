@@ -3,6 +3,7 @@
 #include "FileNames.h"
 #include "FilePaths.h"
 #include "FileUris.h"
+#include "OpenAddress.h"
 #include "PlayerHandlers.h"
 #include "WindowCommands.h"
 
@@ -10,7 +11,6 @@
 #include <QDBusObjectPath>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -138,20 +138,5 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong p
 // any other address, or one too long to name a file, gets its box at once.
 void MprisPlayerAdaptor::OpenUri(const QString &uri)
 {
-    const UriTarget target = fileOfUri(uri);
-    const QString shown = shownByItsEnds(uri);
-    switch (target.kind) {
-    case UriTarget::Kind::Local:
-        WindowCommands::openPath(player, fromFileSystem(target.path));
-        return;
-    case UriTarget::Kind::NotLocal:
-        WindowCommands::refuse(player, fileSystemError(shown, QStringLiteral("Only local files play")));
-        return;
-    case UriTarget::Kind::TooLong:
-        WindowCommands::refuse(player, fileSystemError(shown, ENAMETOOLONG));
-        return;
-    case UriTarget::Kind::Invalid:
-        WindowCommands::refuse(player, fileSystemError(shown, QStringLiteral("Not the address of a file")));
-        return;
-    }
+    OpenAddress::openUri(player, uri);
 }

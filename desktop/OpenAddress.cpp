@@ -19,12 +19,16 @@ bool isAddress(const QString &argument)
 
 void open(PlayerHandlers &player, const QString &pathOrAddress)
 {
-    if (!isAddress(pathOrAddress)) {
+    if (isAddress(pathOrAddress))
+        openUri(player, pathOrAddress);
+    else
         WindowCommands::openPath(player, pathOrAddress);
-        return;
-    }
-    const UriTarget target = fileOfUri(pathOrAddress);
-    const QString shown = shownByItsEnds(pathOrAddress);
+}
+
+void openUri(PlayerHandlers &player, const QString &uri)
+{
+    const UriTarget target = fileOfUri(uri);
+    const QString shown = shownByItsEnds(uri);
     switch (target.kind) {
     case UriTarget::Kind::Local:
         WindowCommands::openPath(player, fromFileSystem(target.path));

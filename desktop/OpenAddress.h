@@ -16,4 +16,8 @@ bool isAddress(const QString &argument);
 
 void open(PlayerHandlers &player, const QString &pathOrAddress);
 
+// An address alone: a file: address plays its file (its escapes name the
+// file's bytes); any other, or one too long to name a file, gets its box.
+void openUri(PlayerHandlers &player, const QString &uri);
+
 } // namespace OpenAddress
