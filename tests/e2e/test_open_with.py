@@ -29,8 +29,8 @@ TONE_SECONDS = 1.5
 
 
 def exec_line():
-    """The desktop entry's Exec value, split as the desktop entry
-    specification quotes it."""
+    """The desktop entry's Exec value, split by the quoting rules of
+    desktop entries (as a shell splits it)."""
     with open(DESKTOP_ENTRY) as entry:
         for line in entry:
             if line.startswith("Exec="):

@@ -259,7 +259,9 @@ TEST(LongRun, MidiFilesShareOneSoundFontAndBoundedThreads)
         QDeadlineTimer deadline(qint64(files) * 3000 + 10000);
         while (device->ended.size() < files && !deadline.hasExpired() && shownErrors.isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QTest::qWait(300);
+        // The window shows the run stopped once it has taken the last end.
+        SpeedButton *stop = form.controls().stopButton;
+        EXPECT_TRUE(QTest::qWaitFor([stop] { return !stop->isEnabled(); }, 5000)) << "the run never ended";
         EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(QStringLiteral("\n")).toStdString();
         EXPECT_EQ(device->ended, expected) << "every file played to its end";
         long mostThreads = 0;
