@@ -19,10 +19,16 @@ from harness import CHANNELS, RATE, SessionBus, SoundServer, START_TIMEOUT_S, _s
 
 
 _NULL_SINK_DROP_IN = """# The test's sink: a null sink that runs the graph on its own timer, at
-# the rate the tests record, so nothing is resampled on the way.
+# the rate the tests record, so nothing is resampled on the way. The graph
+# keeps the 1024-frame cycle a desktop runs the player at: the tests' own
+# 10 ms monitor readers would otherwise bring it down to 256 frames (5.8 ms),
+# a deadline the server's realtime thread misses now and then on a loaded
+# machine ("client too slow" in pipewire's log), each miss a 5.8 ms hole in
+# every stream, the player's included.
 context.properties = {{
     default.clock.rate = {rate}
     default.clock.allowed-rates = [ {rate} ]
+    default.clock.min-quantum = 1024
 }}
 context.objects = [
     {{ factory = adapter
