@@ -23,7 +23,7 @@ _NULL_SINK_DROP_IN = """# The test's sink: a null sink that runs the graph on it
 context.properties = {{
     default.clock.rate = {rate}
     default.clock.allowed-rates = [ {rate} ]
-}}
+{min_quantum}}}
 context.objects = [
     {{ factory = adapter
         args = {{
@@ -66,7 +66,8 @@ class PipeWireServer(SoundServer):
         os.makedirs(drop_ins)
         os.makedirs(wireplumber_main)
         with open(os.path.join(drop_ins, "50-e2e-null-sink.conf"), "w") as out:
-            out.write(_NULL_SINK_DROP_IN.format(sink=self.SINK, rate=RATE, channels=CHANNELS))
+            out.write(_NULL_SINK_DROP_IN.format(sink=self.SINK, rate=RATE, channels=CHANNELS,
+                                                min_quantum=self._min_quantum_line()))
         with open(os.path.join(wireplumber_main, "90-enable-all.lua"), "w") as out:
             out.write(_WIREPLUMBER_MAIN)
         bus_socket = os.path.join(self.runtime_dir, "server-bus")
@@ -89,6 +90,21 @@ class PipeWireServer(SoundServer):
         # The sink is linked by WirePlumber: wait until the clients see it.
         wait_until(self._answers, START_TIMEOUT_S, "pipewire-pulse to answer")
         wait_until(self._sink_listed, START_TIMEOUT_S, f"the sink {self.SINK}")
+
+    # The cycle a desktop runs the player's stream at.
+    DESKTOP_QUANTUM = 1024
+
+    def _min_quantum_line(self):
+        """The graph keeps the desktop's cycle when the monitor readers ask
+        less: the tests' 10 ms readers would bring it down to 256 frames
+        (5.8 ms), a deadline the server's realtime thread missed now and then
+        on a loaded machine ("client too slow" in pipewire's log), each miss
+        a 5.8 ms hole in every stream, the player's included, which the
+        server never reported as the player's underflow. A slow reader (the
+        benchmark's) leaves the graph as a desktop's."""
+        if self.keeper_latency_ms * RATE / 1000 >= self.DESKTOP_QUANTUM:
+            return ""
+        return f"    default.clock.min-quantum = {self.DESKTOP_QUANTUM}\n"
 
     def _start_pulse_server(self):
         self._starts += 1

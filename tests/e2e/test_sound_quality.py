@@ -37,8 +37,9 @@ def sink_inputs(session):
     for block in listing.split("Sink Input #")[1:]:
         properties = dict(re.findall(r'^\s*([\w.]+) = "(.*)"$', block, re.M))
         properties["index"] = block.split("\n", 1)[0].strip()
-        volume = re.search(r"^\s*Volume: (.*)$", block, re.M)
-        properties["volume"] = volume.group(1) if volume else ""
+        for field in ("Volume", "Channel Map", "Sink", "Corked"):
+            value = re.search(rf"^\s*{field}: (.*)$", block, re.M)
+            properties[field.lower()] = value.group(1).strip() if value else ""
         streams.append(properties)
     return streams
 
@@ -242,10 +243,17 @@ class MixerTest(unittest.TestCase):
                     stream = streams[0]
                     self.assertEqual(stream.get("application.icon_name"), "io.github.player.Player")
                     self.assertEqual(stream.get("media.role"), role)
-                    wait_until(lambda: [s for s in players() if s.get("media.name") == name], 3.0,
-                               f"the stream named {name}")
+                    # PipeWire lists a new stream before it has set it up: for
+                    # a moment unlinked, corked, its channels unplaced (aux0,
+                    # aux1...) and its volume 0 %. The volume is read once the
+                    # stream plays on the sink with its channels placed.
+                    settled = wait_until(
+                        lambda: [s for s in players() if s.get("media.name") == name
+                                 and s["sink"] not in ("", str(2**32 - 1)) and s["corked"] == "no"
+                                 and s["channel map"] and "aux" not in s["channel map"]],
+                        3.0, f"the stream named {name}, playing with its channels placed")
                     # The server's own volume, never one the player set.
-                    self.assertIn("100%", stream["volume"])
+                    self.assertIn("100%", settled[0]["volume"], settled[0])
 
     def test_the_stream_is_named_after_each_file_it_plays_joins_included(self):
         # A run of three files joined without a gap, in one stream: the mixer
