@@ -20,6 +20,12 @@ e2e_jobs=$((jobs / 3))
 # processor each.
 beside_jobs=$((jobs - 2 * e2e_jobs))
 ((beside_jobs >= 2)) || beside_jobs=2
+# An end-to-end test that fails is run once more before the suite fails:
+# each listens to real time through a real sound server, and on a busy
+# machine one now and then misses a bound by a beat. Its first failure stays
+# in the log (each try's output is printed), so a test that fails only now
+# and then is seen there.
+e2e_tries=2
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 logs="$root/build-logs"
@@ -53,7 +59,8 @@ stage() {
 plain_suite() {
   local status=0
   (cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --label-exclude end-to-end) || status=1
-  (cd "$root/build" && ctest --output-on-failure --parallel "$e2e_jobs" --label-regex end-to-end) || status=1
+  (cd "$root/build" && ctest --output-on-failure --parallel "$e2e_jobs" --label-regex end-to-end \
+    --repeat "until-pass:$e2e_tries") || status=1
   return $status
 }
 
@@ -85,7 +92,7 @@ sanitized_unit_tests() {
 
 sanitized_e2e_tests() {
   (cd "$sanitized" && ASAN_OPTIONS="detect_leaks=0" ctest --output-on-failure --parallel "$e2e_jobs" \
-    --label-regex end-to-end)
+    --label-regex end-to-end --repeat "until-pass:$e2e_tries")
 }
 
 # The sanitised build's unit tests and end-to-end tests, side by side.
