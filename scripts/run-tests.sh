@@ -31,10 +31,11 @@ werror=OFF
 logs="$root/build-logs"
 sanitized="$root/build-sanitize"
 fuzzed="$root/build-fuzz"
-fuzzing=false
-command -v clang++-14 >/dev/null && fuzzing=true
 
 "$root/scripts/setup.sh" --tests -DPLAYER_TESTS=ON -DPLAYER_BENCH=ON -DPLAYER_WERROR=$werror
+# Asked once the set-up has installed the test packages, clang among them.
+fuzzing=false
+command -v clang++-14 >/dev/null && fuzzing=true
 rm -rf "$logs"
 mkdir -p "$logs"
 began=$SECONDS
